@@ -1,0 +1,31 @@
+// The Classic Transfer modes, computed by the effect itself rather than by a host service.
+//
+// Each kernel combines the input frame with the accumulation image pixel by pixel, stores the
+// result back into the accumulation image and writes the same pixels to the output. amount is
+// the Accumulation value V / 65536 (0 to 1): how much of the accumulation survives. When the
+// output or the accumulation differs from the input in width or height nothing is written.
+// The output is never read. Results are defined bit for bit, so every build compiles these with
+// floating-point contraction off.
+#pragma once
+
+#include "hostapi/pf_effect_api.h"
+
+namespace afterglaze {
+
+// 8 bits per channel (PF_Pixel8, 0..255).
+void BlendClassic8(const PF_EffectWorld& input, PF_EffectWorld& accum, PF_EffectWorld& output,
+                   float amount);
+void CompositeOverClassic8(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                           PF_EffectWorld& output, float amount);
+void CompositeUnderClassic8(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                            PF_EffectWorld& output, float amount);
+
+// 16 bits per channel (PF_Pixel16, 0..32768).
+void BlendClassic16(const PF_EffectWorld& input, PF_EffectWorld& accum, PF_EffectWorld& output,
+                    float amount);
+void CompositeOverClassic16(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                            PF_EffectWorld& output, float amount);
+void CompositeUnderClassic16(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                             PF_EffectWorld& output, float amount);
+
+}  // namespace afterglaze
