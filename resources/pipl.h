@@ -117,7 +117,7 @@ constexpr Pipl BuildPipl() {
     pipl.Add("eMNA", Pascal(kMatchName));
     pipl.Add("aeFL", Word32(0));
     pipl.Add("eURL", Pascal(kSupportUrl));
-    for (int i = 0; i < 4; ++i) pipl.bytes[2 + i] = uint8_t(pipl.count >> (8 * i));
+    for (int i = 0; i < 4; ++i) pipl.bytes[6 + i] = uint8_t(pipl.count >> (8 * i));
     return pipl;
 }
 
