@@ -141,6 +141,14 @@ SPErr ReleaseSuite(const char* name, A_long version) {
 
 }  // namespace
 
+std::vector<uint8_t> PixelBytes(const PF_EffectWorld& world) {
+    std::vector<uint8_t> bytes;
+    const size_t row = world.width * PixelSize(world);
+    for (A_long y = 0; y < world.height; ++y)
+        bytes.insert(bytes.end(), Row(world, y), Row(world, y) + row);
+    return bytes;
+}
+
 void OwnedWorld::Allocate(A_long width, A_long height, bool deep, int padding, uint8_t marker) {
     const A_long pixel = deep ? 8 : 4;
     world = {};

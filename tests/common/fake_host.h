@@ -33,6 +33,9 @@ struct OwnedWorld {
     void Allocate(A_long width, A_long height, bool deep, int padding = 12, uint8_t marker = 0xCD);
 };
 
+// The pixel bytes of a world, row after row, without the padding.
+std::vector<uint8_t> PixelBytes(const PF_EffectWorld& world);
+
 class FakeHost {
   public:
     FakeHost();
