@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native module and its tests, then Afterglaze.aex
-# cross-built for Windows and checked under Wine.
+# Builds everything and runs every test: the native module and its tests, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then Afterglaze.aex cross-built for Windows
+# and checked under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,4 +13,5 @@ run_preset() {
 }
 
 run_preset native
+run_preset sanitize
 run_preset windows

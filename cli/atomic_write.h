@@ -1,0 +1,19 @@
+// Files appear under their final name only when complete: the content goes to a temporary file
+// beside the target, which is renamed over it once written and closed.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace afterglaze::cli {
+
+// Calls write with the open temporary file. If write throws, or the file cannot be written,
+// closed or renamed, the temporary file is removed and CliError (or write's own error) thrown.
+void WriteFileAtomically(const std::filesystem::path& target,
+                         const std::function<void(std::FILE*)>& write);
+
+// The temporary name used for target: hidden, in the same directory, so the rename is atomic.
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
+
+}  // namespace afterglaze::cli
