@@ -72,6 +72,20 @@ TEST_F(RenderTest, LaterTimesCombineWithoutClearing) {
     EXPECT_EQ(host.Ops(), (Ops{"sqrt", "blend", "copy", "host_unlock_handle"}));
 }
 
+TEST_F(RenderTest, SteadyStateRendersAllocateNothing) {
+    for (A_long transfer : {1, 4, 16}) {
+        for (bool deep : {false, true}) {
+            host.SetTransfer(transfer);
+            host.SetFrames(8, 5, deep);
+            RenderOnce();
+            for (A_long time = 1; time < 100; ++time) ASSERT_EQ(host.Render(time), PF_Err_NONE);
+            EXPECT_EQ(host.CountOf("new_world"), 0u);
+            EXPECT_EQ(host.CountOf("host_new_handle"), 0u);
+            EXPECT_EQ(host.CountOf("host_unlock_handle"), 99u);
+        }
+    }
+}
+
 TEST_F(RenderTest, CurrentFrameCopiesTheInputAndCombinesNothing) {
     host.SetClearTo(2);
     host.SetTransfer(4);  // disabled for Screen, yet its value still governs the restart
@@ -167,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferCase{8, PF_Xfer_LIGHTEN}, TransferCase{9, PF_Xfer_DARKEN},
                       TransferCase{10, PF_Xfer_MULTIPLY}, TransferCase{11, PF_Xfer_DIFFERENCE},
                       TransferCase{12, PF_Xfer_COLOR}, TransferCase{13, PF_Xfer_OVERLAY},
-                      TransferCase{14, PF_Xfer_LUMINOSITY}, TransferCase{15, PF_Xfer_BEHIND}));
+                      TransferCase{14, PF_Xfer_LUMINOSITY}, TransferCase{15, PF_Xfer_BEHIND}),
+    [](const auto& info) { return "Transfer" + std::to_string(info.param.transfer); });
 
 TEST(RenderAmount, WorkedValues) {
     struct Case {
