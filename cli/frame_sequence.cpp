@@ -68,9 +68,11 @@ std::vector<int> FindFrames(const FramePattern& pattern, std::optional<FrameRang
     }
     const int first = range ? range->first : frames.front();
     const int last = range ? range->last : frames.back();
-    if (!allowGaps && (long long)frames.size() != (long long)last - first + 1) {
-        throw CliError(pattern.text() + ": frames " + DescribeMissing(frames, first, last) +
-                       " are missing; --allow-gaps renders the frames there are");
+    const long long missing = (long long)last - first + 1 - (long long)frames.size();
+    if (!allowGaps && missing > 0) {
+        throw CliError(pattern.text() + (missing == 1 ? ": frame " : ": frames ") +
+                       DescribeMissing(frames, first, last) + (missing == 1 ? " is" : " are") +
+                       " missing; --allow-gaps renders the frames there are");
     }
     return frames;
 }

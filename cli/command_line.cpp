@@ -1,0 +1,252 @@
+#include "cli/command_line.h"
+
+#include <regex>
+#include <utility>
+
+#include "cli/choice_names.h"
+#include "cli/cli_error.h"
+
+namespace afterglaze::cli {
+namespace {
+
+// Walks the arguments of one command: options as "--name VALUE" or "--name=VALUE", and the
+// positional arguments between them.
+class ArgumentReader {
+  public:
+    ArgumentReader(std::string command, const std::vector<std::string>& args, size_t start)
+        : command_(std::move(command)), args_(args), next_(start) {}
+
+    bool Done() const { return next_ >= args_.size(); }
+
+    // The next argument; splits "--name=VALUE" and keeps VALUE for Value().
+    std::string Next() {
+        std::string arg = args_[next_++];
+        inlineValue_.reset();
+        if (arg.starts_with("--")) {
+            size_t equals = arg.find('=');
+            if (equals != std::string::npos) {
+                inlineValue_ = arg.substr(equals + 1);
+                arg.resize(equals);
+            }
+        }
+        current_ = arg;
+        return arg;
+    }
+
+    std::string Value() {
+        if (inlineValue_) return *std::exchange(inlineValue_, std::nullopt);
+        if (Done()) throw UsageError(current_ + " needs a value");
+        return args_[next_++];
+    }
+
+    // A flag given a value ("--quiet=yes") is a mistake, not a flag.
+    void NoValue() const {
+        if (inlineValue_) throw UsageError(current_ + " takes no value");
+    }
+
+    [[noreturn]] void Unknown(const std::string& arg) const {
+        if (arg.starts_with("-") && arg != "-") {
+            throw UsageError("unknown option " + arg + " for " + command_ +
+                             "; afterglaze --help lists them");
+        }
+        throw UsageError("unexpected argument \"" + arg + "\" for " + command_);
+    }
+
+  private:
+    std::string command_;
+    const std::vector<std::string>& args_;
+    size_t next_;
+    std::string current_;
+    std::optional<std::string> inlineValue_;
+};
+
+int ParseDepth(const std::string& text) {
+    if (text == "8") return 8;
+    if (text == "16") return 16;
+    throw UsageError("--depth " + text + ": must be 8 or 16");
+}
+
+double ParseFps(const std::string& text) {
+    static const std::regex kNumber(R"([0-9]{1,4}(\.[0-9]+)?)");
+    if (!std::regex_match(text, kNumber) || std::stod(text) <= 0) {
+        throw UsageError("--fps " + text + ": must be a number of frames per second above 0");
+    }
+    return std::stod(text);
+}
+
+int ParseCount(const std::string& option, const std::string& text, int low, int high) {
+    static const std::regex kInteger(R"([0-9]{1,6})");
+    if (!std::regex_match(text, kInteger) || std::stoi(text) < low || std::stoi(text) > high) {
+        throw UsageError(option + " " + text + ": must be a whole number from " +
+                         std::to_string(low) + " to " + std::to_string(high));
+    }
+    return std::stoi(text);
+}
+
+void ParseSize(const std::string& text, DemoOptions& options) {
+    std::smatch match;
+    static const std::regex kSize(R"(([0-9]{1,5})x([0-9]{1,5}))");
+    if (!std::regex_match(text, match, kSize)) {
+        throw UsageError("--size " + text + ": expected WIDTHxHEIGHT, for example 320x180");
+    }
+    options.width = ParseCount("--size width", match[1].str(), 16, 4096);
+    options.height = ParseCount("--size height", match[2].str(), 16, 4096);
+}
+
+RenderOptions ParseRender(ArgumentReader& reader) {
+    RenderOptions options;
+    std::vector<std::string> positional;
+    bool haveOutput = false;
+    while (!reader.Done()) {
+        const std::string arg = reader.Next();
+        if (arg == "-o" || arg == "--output") {
+            options.output = reader.Value();
+            haveOutput = true;
+        } else if (arg == "--transfer") {
+            options.transfer = ParseTransfer(reader.Value());
+        } else if (arg == "--accumulation") {
+            options.accumulation = AccumulationCurve::Parse(reader.Value());
+        } else if (arg == "--clear-to") {
+            options.clearTo = ParseClearTo(reader.Value());
+        } else if (arg == "--frames") {
+            options.frames = ParseFrameRange(reader.Value());
+        } else if (arg == "--depth") {
+            options.depth = ParseDepth(reader.Value());
+        } else if (arg == "--fps") {
+            options.fps = ParseFps(reader.Value());
+        } else if (arg == "--module") {
+            options.module = reader.Value();
+        } else if (arg == "--allow-gaps") {
+            reader.NoValue();
+            options.allowGaps = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            reader.NoValue();
+            options.quiet = true;
+        } else if (!arg.starts_with("-") || arg == "-") {
+            positional.push_back(arg);
+        } else {
+            reader.Unknown(arg);
+        }
+    }
+    if (positional.empty()) throw UsageError("render needs an INPUT");
+    if (positional.size() > 1) reader.Unknown(positional[1]);
+    if (!haveOutput || options.output.empty()) throw UsageError("render needs -o OUTPUT");
+    options.input = positional[0];
+    return options;
+}
+
+DemoOptions ParseDemo(ArgumentReader& reader) {
+    DemoOptions options;
+    while (!reader.Done()) {
+        const std::string arg = reader.Next();
+        if (arg == "-o" || arg == "--output") {
+            options.outputDir = reader.Value();
+            if (options.outputDir.empty()) throw UsageError("-o needs a directory");
+        } else if (arg == "--size") {
+            ParseSize(reader.Value(), options);
+        } else if (arg == "--length") {
+            options.length = ParseCount("--length", reader.Value(), 2, 10000);
+        } else if (arg == "--module") {
+            options.module = reader.Value();
+        } else if (arg == "-q" || arg == "--quiet") {
+            reader.NoValue();
+            options.quiet = true;
+        } else {
+            reader.Unknown(arg);
+        }
+    }
+    return options;
+}
+
+InfoOptions ParseInfo(ArgumentReader& reader) {
+    InfoOptions options;
+    bool haveModule = false;
+    while (!reader.Done()) {
+        const std::string arg = reader.Next();
+        if (!arg.starts_with("-") && !haveModule) {
+            options.module = arg;
+            haveModule = true;
+        } else {
+            reader.Unknown(arg);
+        }
+    }
+    return options;
+}
+
+// The choice names of a popup, wrapped into the usage text's right-hand column.
+std::string ChoiceList(std::string_view popupText, const std::string& indent) {
+    std::string text;
+    size_t lineLength = indent.size();
+    for (const Choice& choice : OfferedChoices(popupText)) {
+        const std::string word = ChoiceKey(choice.name) + ",";
+        if (lineLength + 1 + word.size() > 94) {
+            text += "\n" + indent;
+            lineLength = indent.size();
+        }
+        text += " " + word;
+        lineLength += 1 + word.size();
+    }
+    text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string UsageText() {
+    const std::string indent(26, ' ');
+    return R"(afterglaze: trails from the Afterglaze accumulation-buffer effect, rendered through the
+effect module itself.
+
+Usage:
+  afterglaze render INPUT -o OUTPUT [options]
+  afterglaze demo [-o DIR] [--size WxH] [--length FRAMES] [--module PATH] [--quiet]
+  afterglaze info [MODULE]
+  afterglaze --help
+
+INPUT and OUTPUT are PNG frame sequences (shot.%04d.png or shot.####.png), single PNG files,
+or videos (.mp4, .mov, .mkv, .webm, .avi, .gif; through ffmpeg, when it is installed).
+
+render options:
+  -o, --output OUTPUT      where the frames go (required)
+  --transfer NAME          how each frame meets the trail (default blend):
+                         )" +
+           ChoiceList(kTransferChoices, indent) + R"(
+                           (case, and spaces or hyphens between words, do not matter)
+  --accumulation PERCENT   how much of the trail survives each frame, 0 to 100 (default 75),
+                           or keyframes FRAME=PERCENT,... such as 0=75,48=95, linear between
+                           keys, frames counted from the first rendered frame
+  --clear-to MODE          what the trail starts from:)" +
+           ChoiceList(kClearToChoices, indent) + R"(
+                           (default transparent)
+  --frames FIRST-LAST      render only these frame numbers
+  --allow-gaps             render a sequence with missing frame numbers
+  --depth 8|16             bits per channel of the render (default: the first frame's)
+  --fps RATE               frame rate of a video output (default: the input's, else 24)
+  --module PATH            the effect module to load (default: the one beside afterglaze)
+  -q, --quiet              no progress on stderr
+
+demo writes a built-in clip rendered with every Transfer choice at 8 and 16 bits, a contact
+sheet and an index.html into DIR (default out/demo).
+
+info prints what a module tells a host: its PiPL, its registration, its About text and its
+parameters (default: the module beside afterglaze).
+)";
+}
+
+Command ParseCommandLine(const std::vector<std::string>& args) {
+    if (args.empty()) throw UsageError("no command given; afterglaze --help lists them");
+    const std::string& command = args[0];
+    if (command == "-h" || command == "--help" || command == "help") {
+        return HelpRequest{UsageText()};
+    }
+    for (const std::string& arg : args) {
+        if (arg == "-h" || arg == "--help") return HelpRequest{UsageText()};
+    }
+    ArgumentReader reader(command, args, 1);
+    if (command == "render") return ParseRender(reader);
+    if (command == "demo") return ParseDemo(reader);
+    if (command == "info") return ParseInfo(reader);
+    throw UsageError("unknown command \"" + command + "\"; the commands are render, demo, info");
+}
+
+}  // namespace afterglaze::cli

@@ -1,0 +1,55 @@
+// What the user asked for: one of the tool's commands with its options, parsed and checked.
+// Every mistake becomes a UsageError whose one line names the option and the problem.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/accumulation_curve.h"
+#include "cli/frame_sequence.h"
+#include "host/parameters.h"
+
+namespace afterglaze::cli {
+
+struct RenderOptions {
+    std::string input;
+    std::string output;
+    TransferMode transfer = TRANSFER_BLEND;
+    AccumulationCurve accumulation;
+    ClearToMode clearTo = CLEAR_TO_TRANSPARENT;
+    std::optional<FrameRange> frames;
+    std::optional<int> depth;   // 8 or 16; by default the first input frame's
+    std::optional<double> fps;  // of a video output; by default the input video's, else 24
+    bool allowGaps = false;
+    bool quiet = false;
+    std::string module;  // empty: the module beside the tool
+};
+
+struct DemoOptions {
+    std::string outputDir = "out/demo";
+    int width = 320;
+    int height = 180;
+    int length = 48;  // frames
+    bool quiet = false;
+    std::string module;
+};
+
+struct InfoOptions {
+    std::string module;
+};
+
+struct HelpRequest {
+    std::string text;
+};
+
+using Command = std::variant<RenderOptions, DemoOptions, InfoOptions, HelpRequest>;
+
+// args excludes the program name.
+Command ParseCommandLine(const std::vector<std::string>& args);
+
+// The full usage text, as --help prints it.
+std::string UsageText();
+
+}  // namespace afterglaze::cli

@@ -1,0 +1,201 @@
+// The command line: what each option accepts, and the one-line error for each mistake.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cli/choice_names.h"
+#include "cli/cli_error.h"
+#include "cli/command_line.h"
+
+namespace afterglaze::cli {
+namespace {
+
+Command Parse(std::vector<std::string> args) {
+    return ParseCommandLine(args);
+}
+
+RenderOptions ParseRender(std::vector<std::string> extra) {
+    std::vector<std::string> args = {"render", "in.%04d.png", "-o", "out.%04d.png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::get<RenderOptions>(Parse(args));
+}
+
+TEST(CommandLine, RenderDefaultsAreTheEffectsDefaults) {
+    const RenderOptions options = ParseRender({});
+    EXPECT_EQ(options.input, "in.%04d.png");
+    EXPECT_EQ(options.output, "out.%04d.png");
+    EXPECT_EQ(options.transfer, TRANSFER_BLEND);
+    EXPECT_EQ(options.clearTo, CLEAR_TO_TRANSPARENT);
+    EXPECT_EQ(options.accumulation.FixedAt(0), 0xC000);
+    EXPECT_FALSE(options.depth);
+    EXPECT_FALSE(options.frames);
+    EXPECT_FALSE(options.quiet);
+}
+
+TEST(CommandLine, RenderTakesEveryOptionInBothSpellings) {
+    const RenderOptions options = ParseRender(
+        {"--transfer=screen", "--accumulation", "50", "--clear-to=current-frame", "--frames", "3-9",
+         "--depth=16", "--fps", "29.97", "--module", "m.so", "--allow-gaps", "-q"});
+    EXPECT_EQ(options.transfer, TRANSFER_SCREEN);
+    EXPECT_EQ(options.accumulation.FixedAt(0), 0x8000);
+    EXPECT_EQ(options.clearTo, CLEAR_TO_CURRENT_FRAME);
+    ASSERT_TRUE(options.frames);
+    EXPECT_EQ(options.frames->first, 3);
+    EXPECT_EQ(options.frames->last, 9);
+    EXPECT_EQ(options.depth, 16);
+    EXPECT_DOUBLE_EQ(*options.fps, 29.97);
+    EXPECT_EQ(options.module, "m.so");
+    EXPECT_TRUE(options.allowGaps);
+    EXPECT_TRUE(options.quiet);
+}
+
+TEST(CommandLine, DemoAndInfo) {
+    const auto demo = std::get<DemoOptions>(Parse({"demo"}));
+    EXPECT_EQ(demo.outputDir, "out/demo");
+    const auto small =
+        std::get<DemoOptions>(Parse({"demo", "-o", "d", "--size=64x36", "--length", "12"}));
+    EXPECT_EQ(small.outputDir, "d");
+    EXPECT_EQ(small.width, 64);
+    EXPECT_EQ(small.height, 36);
+    EXPECT_EQ(small.length, 12);
+    EXPECT_EQ(std::get<InfoOptions>(Parse({"info", "x.so"})).module, "x.so");
+    EXPECT_EQ(std::get<InfoOptions>(Parse({"info"})).module, "");
+    EXPECT_TRUE(std::holds_alternative<HelpRequest>(Parse({"render", "--help"})));
+}
+
+struct BadCommandLine {
+    std::vector<std::string> args;
+    const char* message;  // the whole message, or its start when it ends in "..."
+};
+
+void PrintTo(const BadCommandLine& c, std::ostream* os) {
+    for (const auto& arg : c.args) *os << arg << ' ';
+}
+
+class CommandLineMistake : public ::testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(CommandLineMistake, IsOneLineNamingTheProblem) {
+    try {
+        Parse(GetParam().args);
+        FAIL() << "accepted";
+    } catch (const UsageError& error) {
+        std::string expected = GetParam().message;
+        std::string message = error.what();
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+        if (expected.ends_with("...")) {
+            expected.resize(expected.size() - 3);
+            message.resize(std::min(message.size(), expected.size()));
+        }
+        EXPECT_EQ(message, expected);
+    }
+}
+
+const BadCommandLine kMistakes[] = {
+    {{}, "no command given; afterglaze --help lists them"},
+    {{"paint"}, "unknown command \"paint\"; the commands are render, demo, info"},
+    {{"render", "in.png"}, "render needs -o OUTPUT"},
+    {{"render", "-o", "out.png"}, "render needs an INPUT"},
+    {{"render", "a.png", "b.png", "-o", "c.png"}, "unexpected argument \"b.png\" for render"},
+    {{"render", "a.png", "-o"}, "-o needs a value"},
+    {{"render", "a.png", "-o", "b.png", "--speed", "2"},
+     "unknown option --speed for render; afterglaze --help lists them"},
+    {{"render", "a.png", "-o", "b.png", "--transfer", "glow"},
+     "--transfer \"glow\": unknown; choose one of blend, composite-over, composite-under, "
+     "screen, add, soft-light, hard-light, lighten, darken, multiply, difference, color, "
+     "overlay, luminosity, blend-classic, composite-over-classic, composite-under-classic"},
+    {{"render", "a.png", "-o", "b.png", "--transfer", "(-"}, "--transfer \"(-\": unknown..."},
+    {{"render", "a.png", "-o", "b.png", "--transfer", ""}, "--transfer \"\": unknown..."},
+    {{"render", "a.png", "-o", "b.png", "--clear-to", "black"},
+     "--clear-to \"black\": unknown; choose one of transparent, current-frame"},
+    {{"render", "a.png", "-o", "b.png", "--accumulation", "101"},
+     "--accumulation 101: 101 is above 100"},
+    {{"render", "a.png", "-o", "b.png", "--accumulation", "-5"},
+     "--accumulation -5: \"-5\" is not a percentage (0 to 100)"},
+    {{"render", "a.png", "-o", "b.png", "--accumulation", "lots"},
+     "--accumulation lots: \"lots\" is not a percentage (0 to 100)"},
+    {{"render", "a.png", "-o", "b.png", "--accumulation", "0=75,48"},
+     "--accumulation 0=75,48: \"48\" is not FRAME=PERCENT"},
+    {{"render", "a.png", "-o", "b.png", "--accumulation", "10=75,5=95"},
+     "--accumulation 10=75,5=95: keyframes must be in increasing order"},
+    {{"render", "a.png", "-o", "b.png", "--accumulation", "0=75,48=120"},
+     "--accumulation 0=75,48=120: 120 is above 100"},
+    {{"render", "a.png", "-o", "b.png", "--depth", "32"}, "--depth 32: must be 8 or 16"},
+    {{"render", "a.png", "-o", "b.png", "--frames", "9-3"},
+     "--frames 9-3: the last frame comes before the first"},
+    {{"render", "a.png", "-o", "b.png", "--frames", "all"},
+     "--frames all: expected FIRST-LAST, for example 1-48"},
+    {{"render", "a.png", "-o", "b.png", "--fps", "0"},
+     "--fps 0: must be a number of frames per second above 0"},
+    {{"render", "a.png", "-o", "b.png", "--quiet=yes"}, "--quiet takes no value"},
+    {{"demo", "--size", "big"}, "--size big: expected WIDTHxHEIGHT, for example 320x180"},
+    {{"demo", "--size", "8x8"}, "--size width 8: must be a whole number from 16 to 4096"},
+    {{"demo", "--length", "1"}, "--length 1: must be a whole number from 2 to 10000"},
+    {{"demo", "extra"}, "unexpected argument \"extra\" for demo"},
+    {{"info", "a.so", "b.so"}, "unexpected argument \"b.so\" for info"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mistakes, CommandLineMistake, ::testing::ValuesIn(kMistakes));
+
+struct TransferSpelling {
+    const char* typed;
+    TransferMode mode;
+};
+
+class TransferNames : public ::testing::TestWithParam<TransferSpelling> {};
+
+TEST_P(TransferNames, MatchWithoutRegardToCaseOrSeparators) {
+    EXPECT_EQ(ParseTransfer(GetParam().typed), GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, TransferNames,
+    ::testing::Values(TransferSpelling{"Blend", TRANSFER_BLEND},
+                      TransferSpelling{"blend", TRANSFER_BLEND},
+                      TransferSpelling{"Composite Over", TRANSFER_COMPOSITE_OVER},
+                      TransferSpelling{"COMPOSITE-UNDER", TRANSFER_COMPOSITE_UNDER},
+                      TransferSpelling{"soft_light", TRANSFER_SOFT_LIGHT},
+                      TransferSpelling{"Luminosity", TRANSFER_LUMINOSITY},
+                      TransferSpelling{"Blend - Classic", TRANSFER_BLEND_CLASSIC},
+                      TransferSpelling{"blend-classic", TRANSFER_BLEND_CLASSIC},
+                      TransferSpelling{"composite-over-classic", TRANSFER_COMPOSITE_OVER_CLASSIC},
+                      TransferSpelling{"  Composite  Under -- Classic ",
+                                       TRANSFER_COMPOSITE_UNDER_CLASSIC}));
+
+TEST(TransferNames, EveryOfferedChoiceIsReachableByItsShownNameAndNotTheSeparator) {
+    const auto choices = OfferedChoices(kTransferChoices);
+    ASSERT_EQ(choices.size(), 17u);
+    for (const Choice& choice : choices) {
+        EXPECT_NE(choice.value, TRANSFER_SEPARATOR);
+        EXPECT_EQ(ParseTransfer(choice.name), choice.value) << choice.name;
+    }
+    EXPECT_EQ(choices.back().name, "Composite Under - Classic");
+    EXPECT_EQ(choices.back().value, TRANSFER_COMPOSITE_UNDER_CLASSIC);
+}
+
+TEST(AccumulationCurve, PercentBecomesTheSlidersFixedValue) {
+    struct Case {
+        const char* text;
+        PF_Fixed fixed;
+    };
+    for (Case c : {Case{"0", 0}, Case{"25", 0x4000}, Case{"50", 0x8000}, Case{"75", 0xC000},
+                   Case{"100", 0x10000}, Case{"37.5", 0x6000}, Case{"100.0", 0x10000}}) {
+        EXPECT_EQ(AccumulationCurve::Parse(c.text).FixedAt(7), c.fixed) << c.text;
+    }
+}
+
+TEST(AccumulationCurve, KeyframesStepLinearlyAndHoldBeyondTheEnds) {
+    const auto curve = AccumulationCurve::Parse("10=50,20=100,30=0");
+    EXPECT_TRUE(curve.IsAnimated());
+    EXPECT_DOUBLE_EQ(curve.PercentAt(0), 50);
+    EXPECT_DOUBLE_EQ(curve.PercentAt(10), 50);
+    EXPECT_DOUBLE_EQ(curve.PercentAt(15), 75);
+    EXPECT_DOUBLE_EQ(curve.PercentAt(20), 100);
+    EXPECT_DOUBLE_EQ(curve.PercentAt(21), 90);
+    EXPECT_DOUBLE_EQ(curve.PercentAt(30), 0);
+    EXPECT_DOUBLE_EQ(curve.PercentAt(1000), 0);
+    EXPECT_EQ(curve.FixedAt(15), 0xC000);
+    EXPECT_EQ(AccumulationCurve::Parse("0=75,48=95").FixedAt(24), std::lround(0.85 * 65536));
+}
+
+}  // namespace
+}  // namespace afterglaze::cli
