@@ -27,6 +27,8 @@ template <typename Pixel, typename Combine>
 void CombineEachPixel(const PF_EffectWorld& input, PF_EffectWorld& accum, PF_EffectWorld& output,
                       Combine combine) {
     if (!KernelSizesMatch(input, accum, output)) return;
+    // An empty world may come without pixels: address no row of it.
+    if (input.width <= 0 || input.height <= 0) return;
     for (A_long y = 0; y < input.height; ++y) {
         const Pixel* in = WorldRow<const Pixel>(input, y);
         Pixel* acc = WorldRow<Pixel>(accum, y);
