@@ -1,0 +1,42 @@
+#include "cli/frame_io.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/cli_error.h"
+#include "cli/frame_pattern.h"
+#include "cli/png_frames.h"
+#include "cli/video_frames.h"
+
+namespace afterglaze::cli {
+
+bool IsVideoName(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* video : {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".gif", ".mxf"}) {
+        if (extension == video) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
+                                             std::optional<FrameRange> frames, bool allowGaps,
+                                             std::optional<int> depth) {
+    // A video is decoded at the depth asked for; 8 bits unless told otherwise.
+    if (IsVideoName(input)) return OpenVideoSource(input, frames, depth.value_or(8));
+    return OpenPngSource(FramePattern(input), frames, allowGaps);
+}
+
+std::unique_ptr<FrameSink> OpenFrameSink(const std::string& output, int frameCount,
+                                         double frameRate, int depth) {
+    if (IsVideoName(output)) return OpenVideoSink(output, frameRate, depth);
+    const FramePattern pattern(output);
+    if (!pattern.IsSequence() && frameCount > 1) {
+        throw UsageError(output + " names one file, but " + std::to_string(frameCount) +
+                         " frames are rendered; name a sequence such as out.%04d.png");
+    }
+    return OpenPngSink(pattern);
+}
+
+}  // namespace afterglaze::cli

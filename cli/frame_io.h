@@ -1,0 +1,59 @@
+// Where the frames of a render come from and where they go: PNG sequences and single files, or
+// video through ffmpeg, chosen by the name's extension.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/frame_sequence.h"
+#include "cli/image.h"
+
+namespace afterglaze::cli {
+
+class FrameSource {
+  public:
+    virtual ~FrameSource() = default;
+    virtual int Count() const = 0;
+    // The frame number, which also numbers the output frame.
+    virtual int NumberAt(int index) const = 0;
+    // How messages name the frame.
+    virtual std::string NameAt(int index) const = 0;
+    // The frames in order: index 0, then 1, and so on.
+    virtual Image Read(int index) = 0;
+    // Bits per channel of the first frame as stored.
+    virtual int NativeDepth() const = 0;
+    virtual std::optional<double> FrameRate() const { return std::nullopt; }
+    // The files read, for the check that no output overwrites them.
+    virtual std::vector<std::filesystem::path> Files() const = 0;
+};
+
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+    // Called in order of the frames; each frame is complete on disk under its final name
+    // (a video when Finish returns).
+    virtual void Write(int number, const Image& image) = 0;
+    virtual void Finish() = 0;
+    // After a failure: removes what this run has written.
+    virtual void Abandon() noexcept = 0;
+    // The files that frames with these numbers would be written to.
+    virtual std::vector<std::filesystem::path> FilesFor(const std::vector<int>& numbers) const = 0;
+};
+
+// True for the extensions handed to ffmpeg (.mp4, .mov, ...).
+bool IsVideoName(const std::string& name);
+
+// Opens the input; for a PNG sequence every frame's header is checked before anything else.
+// A video is decoded at `depth`, 8 bits by default.
+std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
+                                             std::optional<FrameRange> frames, bool allowGaps,
+                                             std::optional<int> depth);
+
+// Throws UsageError when a single file is asked to hold several frames.
+std::unique_ptr<FrameSink> OpenFrameSink(const std::string& output, int frameCount,
+                                         double frameRate, int depth);
+
+}  // namespace afterglaze::cli
