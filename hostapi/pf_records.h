@@ -111,6 +111,11 @@ typedef struct PF_OutData {
     PF_OutFlags2 out_flags2;
 } PF_OutData;
 
+// The extra argument of PF_Cmd_USER_CHANGED_PARAM: the index of the parameter the user changed.
+typedef struct PF_UserChangedParamExtra {
+    PF_ParamIndex param_index;
+} PF_UserChangedParamExtra;
+
 // The command entry point. extra carries command-specific data and may be null.
 typedef PF_Err (*PF_MainEntryFunc)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                                    PF_ParamDef* params[], PF_LayerDef* output, void* extra);

@@ -1,0 +1,108 @@
+// The services the host offers an effect, for real, over in-memory images: the tables a
+// PF_InData points to (utils, inter, the basic suite), with every call counted and any chosen
+// call made to fail.
+//
+// Most services take no effect_ref, so they reach the host through the call that is active on
+// the calling thread: the host activates itself, with the parameters the call concerns, for
+// the length of each call into the effect. A service called with no active host does nothing
+// and reports failure where it can.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "hostapi/pf_effect_api.h"
+#include "reference_host/call_ledger.h"
+#include "reference_host/handle_table.h"
+#include "reference_host/parameter_set.h"
+#include "reference_host/pixel_store.h"
+
+namespace afterglaze::refhost {
+
+struct HostSettings {
+    RowLayout rows = RowLayout::Padded;  // of the worlds new_world makes
+};
+
+// Something the effect did that a careful host notices: a handle or world it never had, a
+// world written outside its pixels, a call refused as unusable.
+struct HostProblem {
+    HostCall call;
+    std::string what;
+};
+
+// AcquireSuite's answer for a suite this host does not serve.
+inline constexpr SPErr kSuiteNotServed = 0x53214664;
+
+class HostServices {
+  public:
+    explicit HostServices(HostSettings settings = {});
+    ~HostServices();
+    HostServices(const HostServices&) = delete;
+    HostServices& operator=(const HostServices&) = delete;
+
+    // Makes this host the one the services reach on this thread, with params as the
+    // parameters that add_param and PF_UpdateParamUI act on, until the activation ends.
+    class Activation {
+      public:
+        ~Activation();
+        Activation(const Activation&) = delete;
+        Activation& operator=(const Activation&) = delete;
+        // The effect_ref to pass to the effect during this activation.
+        PF_ProgPtr effectRef() const { return active_.ref; }
+
+      private:
+        friend class HostServices;
+        Activation(HostServices& host, ParameterSet& params);
+        struct Active {
+            HostServices* host;
+            ParameterSet* params;
+            PF_ProgPtr ref;
+        } active_;
+        const Active* previous_;
+    };
+    [[nodiscard]] Activation Activate(ParameterSet& params) { return Activation(*this, params); }
+
+    // The host active on this thread, or null.
+    static HostServices* Active();
+
+    // The tables to put into PF_InData.
+    PF_UtilCallbacks* utils() { return &utils_; }
+    PF_InteractCallbacks inter() const { return inter_; }
+    const SPBasicSuite* basicSuite() const { return &basicSuite_; }
+
+    CallLedger& calls() { return calls_; }
+    const CallLedger& calls() const { return calls_; }
+    const HandleTable& handles() const { return handles_; }
+    // Worlds made by new_world and not yet disposed.
+    std::size_t LiveWorlds() const { return worlds_.size(); }
+    // Whether every live world's guard bytes are as the host left them.
+    bool WorldGuardsIntact() const;
+    // Suites acquired and not yet released.
+    int OutstandingSuites() const;
+    const std::vector<HostProblem>& problems() const { return problems_; }
+
+    void NoteProblem(HostCall call, std::string what);
+
+  private:
+    struct Services;  // the C entry points the tables hold
+    friend struct Services;
+
+    HostSettings settings_;
+    CallLedger calls_;
+    HandleTable handles_;
+    // Keyed by the world's first pixel, as the effect's world record names it.
+    std::unordered_map<const void*, std::unique_ptr<PixelStore>> worlds_;
+    std::map<std::pair<std::string, A_long>, int> acquiredSuites_;
+    std::vector<HostProblem> problems_;
+
+    PF_UtilCallbacks utils_;
+    PF_InteractCallbacks inter_;
+    SPBasicSuite basicSuite_;
+    PF_ParamUtilsSuite2 paramUtils_;
+};
+
+}  // namespace afterglaze::refhost

@@ -1,0 +1,24 @@
+// The host's transfer_rect: a rectangle of one world composited onto another by a transfer
+// mode, at 8 bits (0..255) and 16 bits (0..32768) per channel, with straight alpha.
+#pragma once
+
+#include "hostapi/pf_effect_api.h"
+
+namespace afterglaze::refhost {
+
+// Composites src_rec of src (null: the whole source) onto dst with its top-left corner at
+// (dest_x, dest_y), clipped to both worlds. The source's alpha is scaled by opacity (8 bits)
+// or opacity16 (16 bits). Each pixel is blended by the mode's W3C blend function and then
+// composited source over destination (PF_Xfer_BEHIND: destination over source), straight
+// alpha, rounded to nearest. Where the result is fully transparent the destination pixel is
+// left as it was.
+//
+// What this host does not implement is refused with PF_Err_BAD_CALLBACK_PARAM rather than
+// approximated: premultiplied alpha, a mask, rgb_only, modes outside the supported list, and
+// worlds of different depths. quality and field do not change the result: every pixel is
+// computed exactly, for whole frames.
+PF_Err TransferRect(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_EffectWorld& src,
+                    const PF_CompositeMode& mode, const PF_MaskWorld* mask, A_long dest_x,
+                    A_long dest_y, PF_EffectWorld& dst);
+
+}  // namespace afterglaze::refhost

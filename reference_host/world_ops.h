@@ -1,0 +1,27 @@
+// The host's copy, fill and blend over world records, at 8 and 16 bits per channel.
+//
+// Every operation refuses, with PF_Err_BAD_CALLBACK_PARAM, a record it cannot use safely or
+// worlds of different depths, and clips to what all its worlds hold: nothing outside any
+// world is read or written.
+#pragma once
+
+#include "hostapi/pf_effect_api.h"
+
+namespace afterglaze::refhost {
+
+// Copies src_r of src to the top-left of dst_r of dst, pixel for pixel with no scaling; the
+// copied block is as large as the smaller rectangle. A null rectangle is the whole world.
+PF_Err CopyWorld(const PF_EffectWorld& src, PF_EffectWorld& dst, const PF_Rect* src_r,
+                 const PF_Rect* dst_r);
+
+// Fills rect of world with color; a null color is transparent black, a null rect the whole
+// world. In a 16-bit world the 8-bit colour is scaled to 0..32768, rounded to nearest.
+PF_Err FillWorld(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld& world);
+
+// dst = src1 + (src2 - src1) * ratio / 65536 for every channel, alpha included, rounded to
+// nearest; ratio (16.16) is clamped to 0..65536, so 0 gives src1 and 65536 gives src2. dst may
+// be src1 or src2.
+PF_Err BlendWorlds(const PF_EffectWorld& src1, const PF_EffectWorld& src2, PF_Fixed ratio,
+                   PF_EffectWorld& dst);
+
+}  // namespace afterglaze::refhost
