@@ -43,7 +43,9 @@ ProgressReporter::ProgressReporter(std::FILE* out, int total, bool quiet, bool t
       quiet_(quiet),
       terminal_(terminal),
       clock_(clock ? std::move(clock) : Clock(SteadySeconds)),
-      start_(clock_()) {}
+      start_(clock_()),
+      // The first line waits for a full interval, so its rate means something.
+      lastShown_(start_) {}
 
 void ProgressReporter::FrameDone() {
     ++done_;

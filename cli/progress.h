@@ -35,7 +35,7 @@ class ProgressReporter {
     bool terminal_;
     Clock clock_;
     double start_;
-    double lastShown_ = -1e9;
+    double lastShown_;
     int done_ = 0;
     bool lineOpen_ = false;
 };
