@@ -35,8 +35,8 @@ struct VideoFacts {
 
 // Reads the first video stream's size, rate and frame count from ffprobe's key=value lines.
 VideoFacts ProbeVideo(const std::string& path) {
-    const auto ffprobe = RequireFfmpegTool("ffprobe", "reading video");
     if (!std::filesystem::exists(path)) throw CliError(path + ": no such file");
+    const auto ffprobe = RequireFfmpegTool("ffprobe", path, "reading video");
     ChildProcess probe(ffprobe,
                        {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                         "stream=width,height,r_frame_rate,nb_read_packets", "-of",
@@ -82,7 +82,7 @@ class VideoSource : public FrameSource {
                            ", none within --frames");
         }
         decoder_ = std::make_unique<ChildProcess>(
-            RequireFfmpegTool("ffmpeg", "reading video"),
+            RequireFfmpegTool("ffmpeg", path, "reading video"),
             std::vector<std::string>{"-v", "error", "-nostdin", "-i", FileArgument(path), "-map",
                                      "0:v:0", "-f", "rawvideo", "-pix_fmt", RawFormat(depth), "-"},
             ChildProcess::Pipe::FromChild);
@@ -130,7 +130,7 @@ class VideoSink : public FrameSink {
     VideoSink(const std::string& path, double frameRate, int depth)
         : path_(path),
           temporary_(TemporaryPathFor(path)),
-          ffmpeg_(RequireFfmpegTool("ffmpeg", "writing video")),
+          ffmpeg_(RequireFfmpegTool("ffmpeg", path, "writing video")),
           frameRate_(frameRate),
           depth_(depth) {}
     ~VideoSink() override { Abandon(); }
@@ -205,9 +205,10 @@ class VideoSink : public FrameSink {
 
 }  // namespace
 
-std::filesystem::path RequireFfmpegTool(const std::string& tool, const std::string& forWhat) {
+std::filesystem::path RequireFfmpegTool(const std::string& tool, const std::string& file,
+                                        const std::string& forWhat) {
     if (auto found = FindInPath(tool)) return *found;
-    throw CliError(forWhat + " needs " + tool +
+    throw CliError(file + ": " + forWhat + " needs " + tool +
                    ", which is not installed (not found in PATH); PNG sequences need nothing");
 }
 

@@ -12,6 +12,7 @@ std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path,
 std::unique_ptr<FrameSink> OpenVideoSink(const std::string& path, double frameRate, int depth);
 
 // The ffmpeg (or ffprobe) to run; throws CliError, saying so plainly, when it is not installed.
-std::filesystem::path RequireFfmpegTool(const std::string& tool, const std::string& forWhat);
+std::filesystem::path RequireFfmpegTool(const std::string& tool, const std::string& file,
+                                        const std::string& forWhat);
 
 }  // namespace afterglaze::cli

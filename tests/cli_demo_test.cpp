@@ -1,0 +1,140 @@
+// afterglaze demo and info end to end, through the loaded module.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/choice_names.h"
+#include "cli/contact_sheet.h"
+#include "cli/png_io.h"
+#include "tests/cli_test_support.h"
+#include "tests/cli_tool_runner.h"
+
+namespace afterglaze::cli {
+namespace {
+
+using testing::RunTool;
+using testing::ScratchDir;
+
+constexpr int kWidth = 40;
+constexpr int kHeight = 24;
+constexpr int kLength = 6;
+
+class Demo : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new ScratchDir;
+        result_ = new testing::ToolResult(RunTool(
+            {"demo", "-o", (*dir_ / "demo").string(), "--size",
+             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--length",
+             std::to_string(kLength), "--module", testing::ModulePath().string(), "--quiet"},
+            dir_->path()));
+    }
+    static void TearDownTestSuite() {
+        delete result_;
+        delete dir_;
+    }
+
+    static std::filesystem::path Out(const std::string& name) { return *dir_ / "demo" / name; }
+
+    static ScratchDir* dir_;
+    static testing::ToolResult* result_;
+};
+
+ScratchDir* Demo::dir_ = nullptr;
+testing::ToolResult* Demo::result_ = nullptr;
+
+TEST_F(Demo, SucceedsAndSaysWhereToLook) {
+    EXPECT_EQ(result_->exitCode, 0) << result_->err;
+    EXPECT_EQ(result_->err, "");
+    EXPECT_NE(result_->out.find(Out("index.html").string()), std::string::npos) << result_->out;
+}
+
+TEST_F(Demo, WritesEveryFrameOfEveryOfferedChoiceAtBothDepths) {
+    const auto choices = OfferedChoices(kTransferChoices);
+    for (const char* depth : {"8bit", "16bit"}) {
+        for (const Choice& choice : choices) {
+            for (int frame = 1; frame <= kLength; ++frame) {
+                char name[32];
+                std::snprintf(name, sizeof name, "/frame.%04d.png", frame);
+                const auto path = Out(std::string(depth) + "/" + ChoiceKey(choice.name) + name);
+                ASSERT_TRUE(std::filesystem::exists(path)) << path;
+            }
+        }
+        const Image last = ReadPng(Out(std::string(depth) + "/blend/frame.0006.png"));
+        EXPECT_EQ(last.depth, std::string(depth) == "8bit" ? 8 : 16);
+        EXPECT_EQ(last.width, kWidth);
+    }
+}
+
+TEST_F(Demo, ContactSheetHasARowPerChoiceAndNoTwoRowsAlike) {
+    const int rows = int(OfferedChoices(kTransferChoices).size()) + 1;  // and the source
+    const int columns = 5;
+    for (const char* name : {"contact-sheet.png", "contact-sheet-16bit.png"}) {
+        const Image sheet = ReadPng(Out(name));
+        const SheetLayout layout(kWidth, kHeight, columns, rows,
+                                 int(std::string("COMPOSITE UNDER - CLASSIC").size()));
+        ASSERT_EQ(sheet.width, layout.width) << name;
+        ASSERT_EQ(sheet.height, layout.height) << name;
+        // Every row's tiles, side by side.
+        std::vector<std::vector<uint16_t>> tiles(rows);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                for (int y = 0; y < layout.tileHeight; ++y) {
+                    const uint16_t* p = sheet.Pixel(layout.TileX(c), layout.TileY(r) + y);
+                    tiles[r].insert(tiles[r].end(), p, p + 4 * layout.tileWidth);
+                }
+            }
+        }
+        for (int a = 0; a < rows; ++a) {
+            for (int b = a + 1; b < rows; ++b) {
+                EXPECT_NE(tiles[a], tiles[b]) << name << ": rows " << a << " and " << b;
+            }
+        }
+    }
+}
+
+TEST_F(Demo, PageLabelsEveryRowAndNeedsNothingFromOutside) {
+    std::ifstream in(Out("index.html"));
+    std::stringstream html;
+    html << in.rdbuf();
+    const std::string page = html.str();
+    for (const Choice& choice : OfferedChoices(kTransferChoices)) {
+        EXPECT_NE(page.find("<th>" + choice.name + "</th>"), std::string::npos) << choice.name;
+    }
+    EXPECT_NE(page.find("src=\"contact-sheet.png\""), std::string::npos);
+    EXPECT_EQ(page.find("http"), std::string::npos);
+    EXPECT_EQ(page.find("(-"), std::string::npos);
+    // Every image the page shows is there.
+    for (size_t at = 0; (at = page.find("src=\"", at)) != std::string::npos;) {
+        at += 5;
+        const std::string src = page.substr(at, page.find('"', at) - at);
+        EXPECT_TRUE(std::filesystem::exists(Out(src))) << src;
+    }
+}
+
+TEST(Info, DescribesTheModuleAsTheHostSeesIt) {
+    ScratchDir dir;
+    const auto result = RunTool({"info", testing::ModulePath().string()}, dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* expected :
+         {"PiPL: 13 properties", "eGLO", "0x06200014", "\"MainEntry\"", "interface       13.28",
+          "reserved info   8", "version         0x000C0600 (1.8, release, build 0)",
+          "Accumulation buffer, blends layer with previous frames.", "\"Transfer\", id 1, popup",
+          "18  Composite Under - Classic", "(separator line, cannot be chosen)",
+          "default 75.0 % (0x0000C000)", "\"Clear To\", id 3, popup"}) {
+        EXPECT_NE(result.out.find(expected), std::string::npos) << expected;
+    }
+}
+
+TEST(Info, NamesAFileThatIsNoModule) {
+    ScratchDir dir;
+    testing::WriteBytes(dir / "fake.so", {'n', 'o', 'p', 'e'});
+    const auto result = RunTool({"info", (dir / "fake.so").string()}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.rfind("afterglaze: " + (dir / "fake.so").string() + ": ", 0), 0u)
+        << result.err;
+}
+
+}  // namespace
+}  // namespace afterglaze::cli

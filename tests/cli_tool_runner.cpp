@@ -1,0 +1,68 @@
+#include "tests/cli_tool_runner.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "tests/cli_test_support.h"
+
+extern char** environ;
+
+namespace afterglaze::cli::testing {
+
+std::filesystem::path ToolPath() {
+    return AFTERGLAZE_TOOL_PATH;
+}
+std::filesystem::path ModulePath() {
+    return AFTERGLAZE_MODULE_PATH;
+}
+
+ToolResult RunTool(const std::vector<std::string>& args, const std::filesystem::path& captureDir,
+                   const std::string& path) {
+    const std::string outFile = (captureDir / "tool.stdout").string();
+    const std::string errFile = (captureDir / "tool.stderr").string();
+    std::vector<std::string> argStrings = {ToolPath().string()};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : argStrings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        if (path.empty() || std::strncmp(*e, "PATH=", 5) != 0) envStrings.push_back(*e);
+    }
+    if (!path.empty()) envStrings.push_back("PATH=" + path);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot run " + argStrings[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    ToolResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    auto read = [](const std::string& file) {
+        const auto bytes = ReadBytes(file);
+        std::filesystem::remove(file);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    result.out = read(outFile);
+    result.err = read(errFile);
+    return result;
+}
+
+}  // namespace afterglaze::cli::testing
