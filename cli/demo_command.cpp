@@ -36,8 +36,9 @@ std::vector<int> SheetFrames(int length) {
     return frames;
 }
 
-void WritePngFile(const std::filesystem::path& path, const Image& image) {
-    WriteFileAtomically(path, [&](std::FILE* file) { WritePng(image, file, path.string()); });
+void WritePngFile(const std::filesystem::path& path, const Image& image, int level = 3) {
+    WriteFileAtomically(path,
+                        [&](std::FILE* file) { WritePng(image, file, path.string(), level); });
 }
 
 std::string DepthDirectory(int depth) {
@@ -120,8 +121,9 @@ int RunDemo(const DemoOptions& options) {
 
     const std::string sheet8 = "contact-sheet.png";
     const std::string sheet16 = "contact-sheet-16bit.png";
-    WritePngFile(dir / sheet8, ComposeContactSheet(columnLabels, renderer.RenderDepth(8)));
-    WritePngFile(dir / sheet16, ComposeContactSheet(columnLabels, renderer.RenderDepth(16)));
+    // The sheets are written once and meant to be passed around: compress them hard.
+    WritePngFile(dir / sheet8, ComposeContactSheet(columnLabels, renderer.RenderDepth(8)), 9);
+    WritePngFile(dir / sheet16, ComposeContactSheet(columnLabels, renderer.RenderDepth(16)), 9);
     progress.Finish();
 
     DemoPage page;

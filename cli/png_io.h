@@ -22,8 +22,10 @@ struct PngHeader {
 PngHeader ReadPngHeader(const std::filesystem::path& path);
 Image ReadPng(const std::filesystem::path& path);
 
-// Writes RGBA at the image's depth to an open file; `name` is used in error messages.
-void WritePng(const Image& image, std::FILE* file, const std::string& name);
+// Writes RGBA at the image's depth to an open file; `name` is used in error messages. Frames
+// are written fast; a picture written once, such as a contact sheet, can take level 9.
+void WritePng(const Image& image, std::FILE* file, const std::string& name,
+              int compressionLevel = 3);
 
 // The largest image the tool accepts, so that a hostile header cannot ask for unbounded memory.
 inline constexpr long long kMaxPixels = 1LL << 28;

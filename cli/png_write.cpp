@@ -25,12 +25,10 @@ extern "C" void OnWriteError(png_structp png, png_const_charp message) {
 extern "C" void OnWriteWarning(png_structp, png_const_charp) {}
 
 bool WriteRows(png_structp png, png_infop info, std::FILE* file, int width, int height, int depth,
-               png_bytepp rows) {
+               int compressionLevel, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
-    // Trails over dark footage compress well with a light setting; the default level is slower
-    // for little gain on frames like these.
-    png_set_compression_level(png, 3);
+    png_set_compression_level(png, compressionLevel);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -64,7 +62,7 @@ class PngWriteStruct {
 
 }  // namespace
 
-void WritePng(const Image& image, std::FILE* file, const std::string& name) {
+void WritePng(const Image& image, std::FILE* file, const std::string& name, int compressionLevel) {
     const size_t bytesPerSample = image.depth == 16 ? 2 : 1;
     const size_t rowBytes = size_t(image.width) * 4 * bytesPerSample;
     std::vector<png_byte> bytes(rowBytes * image.height);
@@ -83,7 +81,7 @@ void WritePng(const Image& image, std::FILE* file, const std::string& name) {
     WriteState state;
     PngWriteStruct png(state);
     if (!WriteRows(png.png(), png.info(), file, image.width, image.height, image.depth,
-                   rows.data())) {
+                   compressionLevel, rows.data())) {
         throw CliError(name + ": cannot write PNG (" + state.message + ")");
     }
 }
