@@ -1,28 +1,36 @@
 #include "render/classic_kernels.h"
-#include "render/classic_pixel8.h"
 #include "render/world_rows.h"
 
 namespace afterglaze {
 
+void BlendClassic8On(const PF_EffectWorld& input, PF_EffectWorld& accum, PF_EffectWorld& output,
+                     float amount, KernelIsa isa) {
+    CombineEachRow(input, accum, output, amount, ClassicRowsFor8(isa).blend);
+}
+
+void CompositeOverClassic8On(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                             PF_EffectWorld& output, float amount, KernelIsa isa) {
+    CombineEachRow(input, accum, output, amount, ClassicRowsFor8(isa).compositeOver);
+}
+
+void CompositeUnderClassic8On(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                              PF_EffectWorld& output, float amount, KernelIsa isa) {
+    CombineEachRow(input, accum, output, amount, ClassicRowsFor8(isa).compositeUnder);
+}
+
 void BlendClassic8(const PF_EffectWorld& input, PF_EffectWorld& accum, PF_EffectWorld& output,
                    float amount) {
-    CombineEachPixel<PF_Pixel8>(input, accum, output, [amount](PF_Pixel8 in, PF_Pixel8 acc) {
-        return classic8::Blend(in, acc, amount);
-    });
+    BlendClassic8On(input, accum, output, amount, PreferredKernelIsa());
 }
 
 void CompositeOverClassic8(const PF_EffectWorld& input, PF_EffectWorld& accum,
                            PF_EffectWorld& output, float amount) {
-    CombineEachPixel<PF_Pixel8>(input, accum, output, [amount](PF_Pixel8 in, PF_Pixel8 acc) {
-        return classic8::CompositeOver(in, acc, amount);
-    });
+    CompositeOverClassic8On(input, accum, output, amount, PreferredKernelIsa());
 }
 
 void CompositeUnderClassic8(const PF_EffectWorld& input, PF_EffectWorld& accum,
                             PF_EffectWorld& output, float amount) {
-    CombineEachPixel<PF_Pixel8>(input, accum, output, [amount](PF_Pixel8 in, PF_Pixel8 acc) {
-        return classic8::CompositeUnder(in, acc, amount);
-    });
+    CompositeUnderClassic8On(input, accum, output, amount, PreferredKernelIsa());
 }
 
 }  // namespace afterglaze

@@ -6,9 +6,14 @@
 // output or the accumulation differs from the input in width or height nothing is written.
 // The output is never read. Results are defined bit for bit, so every build compiles these with
 // floating-point contraction off.
+//
+// The kernels run on the fastest instruction set the CPU supports; every form gives the same
+// bits as the scalar one. The ...On forms run the given instruction set instead (the scalar
+// form where it is not supported), so that tests and benchmarks can compare them.
 #pragma once
 
 #include "hostapi/pf_effect_api.h"
+#include "render/kernel_isa.h"
 
 namespace afterglaze {
 
@@ -27,5 +32,18 @@ void CompositeOverClassic16(const PF_EffectWorld& input, PF_EffectWorld& accum,
                             PF_EffectWorld& output, float amount);
 void CompositeUnderClassic16(const PF_EffectWorld& input, PF_EffectWorld& accum,
                              PF_EffectWorld& output, float amount);
+
+void BlendClassic8On(const PF_EffectWorld& input, PF_EffectWorld& accum, PF_EffectWorld& output,
+                     float amount, KernelIsa isa);
+void CompositeOverClassic8On(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                             PF_EffectWorld& output, float amount, KernelIsa isa);
+void CompositeUnderClassic8On(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                              PF_EffectWorld& output, float amount, KernelIsa isa);
+void BlendClassic16On(const PF_EffectWorld& input, PF_EffectWorld& accum, PF_EffectWorld& output,
+                      float amount, KernelIsa isa);
+void CompositeOverClassic16On(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                              PF_EffectWorld& output, float amount, KernelIsa isa);
+void CompositeUnderClassic16On(const PF_EffectWorld& input, PF_EffectWorld& accum,
+                               PF_EffectWorld& output, float amount, KernelIsa isa);
 
 }  // namespace afterglaze

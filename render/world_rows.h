@@ -1,9 +1,11 @@
-// Row addressing and the per-pixel frame shared by every Classic kernel.
+// Row addressing and the frame shared by every Classic kernel: the size check, then one row
+// function call per row.
 #pragma once
 
 #include <cstdint>
 
 #include "hostapi/pf_effect_api.h"
+#include "render/classic_rows.h"
 
 namespace afterglaze {
 
@@ -22,21 +24,16 @@ inline bool KernelSizesMatch(const PF_EffectWorld& input, const PF_EffectWorld& 
            accum.width == input.width && accum.height == input.height;
 }
 
-// new = combine(in, acc) for every pixel, stored into the accumulation, then into the output.
-template <typename Pixel, typename Combine>
-void CombineEachPixel(const PF_EffectWorld& input, PF_EffectWorld& accum, PF_EffectWorld& output,
-                      Combine combine) {
+// Runs row over every row of the three worlds, each addressed with its own rowbytes.
+template <typename Pixel>
+void CombineEachRow(const PF_EffectWorld& input, PF_EffectWorld& accum, PF_EffectWorld& output,
+                    float amount, ClassicRow<Pixel> row) {
     if (!KernelSizesMatch(input, accum, output)) return;
     // An empty world may come without pixels: address no row of it.
     if (input.width <= 0 || input.height <= 0) return;
     for (A_long y = 0; y < input.height; ++y) {
-        const Pixel* in = WorldRow<const Pixel>(input, y);
-        Pixel* acc = WorldRow<Pixel>(accum, y);
-        Pixel* out = WorldRow<Pixel>(output, y);
-        for (A_long x = 0; x < input.width; ++x) {
-            acc[x] = combine(in[x], acc[x]);
-            out[x] = acc[x];
-        }
+        row(WorldRow<const Pixel>(input, y), WorldRow<Pixel>(accum, y), WorldRow<Pixel>(output, y),
+            input.width, amount);
     }
 }
 

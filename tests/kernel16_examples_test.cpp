@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/kernel_test_kernels.h"
+#include "tests/kernel_test_support.h"
 
 namespace afterglaze::testing {
 namespace {
@@ -154,21 +154,23 @@ constexpr Example16 kExamples16[] = {
      {250, 250, 250, 250}},
 };
 
-class Examples16 : public ::testing::TestWithParam<Example16> {};
+class Examples16 : public PerIsa<Example16> {};
 
 TEST_P(Examples16, AccumulationAndOutputHoldTheExpectedPixel) {
-    const Example16& example = GetParam();
+    const Example16& example = param();
     UniformWorlds<PF_Pixel16> worlds(example.in, example.acc);
-    worlds.Run(example.kernel, example.v);
+    worlds.Run(example.kernel, example.v, isa());
     EXPECT_TRUE(worlds.AllEqual(example.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Classic16, Examples16, ::testing::ValuesIn(kExamples16),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Classic16, Examples16,
+    ::testing::Combine(::testing::ValuesIn(kExamples16), ::testing::ValuesIn(kAllIsas)),
+    IsaTestName<Example16>([](const Example16& example) { return std::string(example.name); }));
 
 // A transparent input over (30000, 100, 200, 300) at 0.75. Below 2^15 the product with 0.75 is
 // exact in single precision, so each frame's alpha is the previous one times 3/4 rounded down.
-class Fade16 : public ::testing::TestWithParam<Kernel> {};
+class Fade16 : public PerIsa<Kernel> {};
 
 TEST_P(Fade16, ReachesZeroOnTheThirtyFourthFrame) {
     const PF_Pixel16 in{0, 1, 2, 3};
@@ -176,7 +178,7 @@ TEST_P(Fade16, ReachesZeroOnTheThirtyFourthFrame) {
     std::vector<int> alphas;
     int previous = 30000;
     for (int frame = 1; frame <= 33; ++frame) {
-        worlds.Run(GetParam(), 49152);
+        worlds.Run(param(), 49152, isa());
         const int alpha = worlds.accum().alpha;
         ASSERT_EQ(alpha, previous * 3 / 4) << "frame " << frame;
         ASSERT_GT(alpha, 0) << "frame " << frame;
@@ -186,15 +188,16 @@ TEST_P(Fade16, ReachesZeroOnTheThirtyFourthFrame) {
     }
     EXPECT_EQ((std::vector<int>{alphas.begin(), alphas.begin() + 3}),
               (std::vector<int>{22500, 16875, 12656}));
-    worlds.Run(GetParam(), 49152);
-    const PF_Pixel16 last =
-        GetParam() == Kernel::kCompositeOver ? in : PF_Pixel16{0, 100, 200, 300};
+    worlds.Run(param(), 49152, isa());
+    const PF_Pixel16 last = param() == Kernel::kCompositeOver ? in : PF_Pixel16{0, 100, 200, 300};
     EXPECT_TRUE(worlds.AllEqual(last));
 }
 
-INSTANTIATE_TEST_SUITE_P(Classic16, Fade16,
-                         ::testing::Values(Kernel::kCompositeOver, Kernel::kCompositeUnder),
-                         [](const auto& info) { return std::string(KernelName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    Classic16, Fade16,
+    ::testing::Combine(::testing::Values(Kernel::kCompositeOver, Kernel::kCompositeUnder),
+                       ::testing::ValuesIn(kAllIsas)),
+    IsaTestName<Kernel>([](Kernel kernel) { return std::string(KernelName(kernel)); }));
 
 }  // namespace
 }  // namespace afterglaze::testing

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/kernel_test_kernels.h"
+#include "tests/kernel_test_support.h"
 
 namespace afterglaze::testing {
 namespace {
@@ -125,20 +125,22 @@ constexpr Example8 kExamples8[] = {
     {"ClearedAccBlendScalesInput", kBlend, 49152, {128, 200, 201, 1}, kClear, {32, 50, 50, 0}},
 };
 
-class Examples8 : public ::testing::TestWithParam<Example8> {};
+class Examples8 : public PerIsa<Example8> {};
 
 TEST_P(Examples8, AccumulationAndOutputHoldTheExpectedPixel) {
-    const Example8& example = GetParam();
+    const Example8& example = param();
     UniformWorlds<PF_Pixel8> worlds(example.in, example.acc);
-    worlds.Run(example.kernel, example.v);
+    worlds.Run(example.kernel, example.v, isa());
     EXPECT_TRUE(worlds.AllEqual(example.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Classic8, Examples8, ::testing::ValuesIn(kExamples8),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Classic8, Examples8,
+    ::testing::Combine(::testing::ValuesIn(kExamples8), ::testing::ValuesIn(kAllIsas)),
+    IsaTestName<Example8>([](const Example8& example) { return std::string(example.name); }));
 
 // A transparent input over (200, 100, 150, 250) at 0.75: the alpha fades frame by frame.
-class Fade8 : public ::testing::TestWithParam<Kernel> {};
+class Fade8 : public PerIsa<Kernel> {};
 
 TEST_P(Fade8, ReachesZeroOnTheSixteenthFrame) {
     const std::vector<int> expectedAlphas = {150, 112, 84, 63, 47, 35, 26, 19,
@@ -146,25 +148,27 @@ TEST_P(Fade8, ReachesZeroOnTheSixteenthFrame) {
     const PF_Pixel8 in{0, 1, 2, 3};
     UniformWorlds<PF_Pixel8> worlds(in, {200, 100, 150, 250});
     for (size_t frame = 0; frame + 1 < expectedAlphas.size(); ++frame) {
-        worlds.Run(GetParam(), 49152);
+        worlds.Run(param(), 49152, isa());
         const PF_Pixel8 trail{A_u_char(expectedAlphas[frame]), 100, 150, 250};
         ASSERT_TRUE(worlds.AllEqual(trail)) << "frame " << frame + 1;
     }
-    worlds.Run(GetParam(), 49152);
-    const PF_Pixel8 last = GetParam() == Kernel::kCompositeOver ? in : PF_Pixel8{0, 100, 150, 250};
+    worlds.Run(param(), 49152, isa());
+    const PF_Pixel8 last = param() == Kernel::kCompositeOver ? in : PF_Pixel8{0, 100, 150, 250};
     EXPECT_TRUE(worlds.AllEqual(last));
 }
 
-INSTANTIATE_TEST_SUITE_P(Classic8, Fade8,
-                         ::testing::Values(Kernel::kCompositeOver, Kernel::kCompositeUnder),
-                         [](const auto& info) { return std::string(KernelName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    Classic8, Fade8,
+    ::testing::Combine(::testing::Values(Kernel::kCompositeOver, Kernel::kCompositeUnder),
+                       ::testing::ValuesIn(kAllIsas)),
+    IsaTestName<Kernel>([](Kernel kernel) { return std::string(KernelName(kernel)); }));
 
 // At 8 bits every single-precision step is exact for V / 65536, so the kernels must equal
 // integer arithmetic rounded down.
 constexpr int kSpreadOfV[] = {0,     1,     2,     255,   256,   257,   4096,  16383, 16384, 32767,
                               32768, 32769, 49151, 49152, 49153, 65279, 65534, 65535, 65536};
 
-class ExactForms8 : public ::testing::TestWithParam<int> {
+class ExactForms8 : public PerIsa<int> {
   protected:
     // Every (input, accumulation) channel pair once per channel: pixel (x, y) carries the pair
     // (x, y) in alpha and green and (y, x) in red and blue.
@@ -182,25 +186,26 @@ class ExactForms8 : public ::testing::TestWithParam<int> {
 
     void Run(Kernel kernel) {
         KernelFor<PF_Pixel8>(kernel)(input_.world(), accum_.world(), output_.world(),
-                                     AmountOf(GetParam()));
+                                     AmountOf(param()), isa());
     }
 
     TestWorld<PF_Pixel8> input_, accum_, output_;
 };
 
 TEST_P(ExactForms8, BlendIsTheIntegerInterpolation) {
-    const int64_t v = GetParam();
+    const int64_t v = param();
     const auto lerp = [v](int64_t in, int64_t acc) {
         return A_u_char((in * (65536 - v) + acc * v) / 65536);
     };
     Run(Kernel::kBlend);
+    std::vector<PF_Pixel8> expected;
     for (A_long y = 0; y < kSide; ++y) {
         for (A_long x = 0; x < kSide; ++x) {
-            const PF_Pixel8 expected{lerp(x, y), lerp(y, x), lerp(x, y), lerp(y, x)};
-            ASSERT_EQ(accum_.at(x, y), expected) << "in " << x << ", acc " << y;
-            ASSERT_EQ(output_.at(x, y), expected) << "in " << x << ", acc " << y;
+            expected.push_back({lerp(x, y), lerp(y, x), lerp(x, y), lerp(y, x)});
         }
     }
+    EXPECT_TRUE(SamePixels(accum_.pixels(), expected, kSide)) << "pixel (in, acc)";
+    EXPECT_TRUE(SamePixels(output_.pixels(), expected, kSide)) << "pixel (in, acc)";
 }
 
 // With a transparent input both composites leave the faded alpha itself.
@@ -212,15 +217,17 @@ TEST_P(ExactForms8, FadedAlphaIsAccAlphaTimesVRoundedDown) {
         }
         Run(kernel);
         for (A_long accA = 0; accA < kSide; ++accA) {
-            const int expected = static_cast<int>(accA * int64_t{GetParam()} / 65536);
+            const int expected = static_cast<int>(accA * int64_t{param()} / 65536);
             ASSERT_EQ(accum_.at(accA, 0).alpha, expected)
                 << KernelName(kernel) << ", accumulation alpha " << accA;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Classic8, ExactForms8, ::testing::ValuesIn(kSpreadOfV),
-                         [](const auto& info) { return std::to_string(info.param) + "V"; });
+INSTANTIATE_TEST_SUITE_P(Classic8, ExactForms8,
+                         ::testing::Combine(::testing::ValuesIn(kSpreadOfV),
+                                            ::testing::ValuesIn(kAllIsas)),
+                         IsaTestName<int>([](int v) { return std::to_string(v) + "V"; }));
 
 }  // namespace
 }  // namespace afterglaze::testing

@@ -2,11 +2,12 @@
 // addressed with their own strides.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <random>
 #include <string>
 
-#include "tests/kernel_test_kernels.h"
 #include "tests/kernel_test_random.h"
+#include "tests/kernel_test_support.h"
 #include "tests/kernel_test_world.h"
 
 namespace afterglaze::testing {
@@ -14,24 +15,46 @@ namespace {
 
 constexpr uint8_t kInputMarker = 0x11, kAccumMarker = 0x22, kOutputMarker = 0x33;
 
-template <typename Pixel>
+// One pixel depth on one instruction set.
+template <typename PixelType, KernelIsa kIsa>
+struct Config {
+    using Pixel = PixelType;
+    static constexpr KernelIsa isa = kIsa;
+};
+
+template <typename C>
 class KernelFrame : public ::testing::Test {
   protected:
+    using Pixel = typename C::Pixel;
     // Bytes of one channel: padding and offsets below are counted in channels, so that 16-bit
     // worlds stay aligned to their channels.
     static constexpr A_long kChannel = sizeof(Pixel) / 4;
 
+    void SetUp() override {
+        if (!KernelIsaSupported(C::isa)) {
+            GTEST_SKIP() << "no " << KernelIsaName(C::isa)
+                         << " kernels in this build or on this CPU";
+        }
+    }
+
+    static void Run(Kernel kernel, TestWorld<Pixel>& input, TestWorld<Pixel>& accum,
+                    TestWorld<Pixel>& output, float amount) {
+        KernelFor<Pixel>(kernel)(input.world(), accum.world(), output.world(), amount, C::isa);
+    }
+
     std::mt19937 rng_{20261222};
 };
 
-using Depths = ::testing::Types<PF_Pixel8, PF_Pixel16>;
-struct DepthName {
-    template <typename Pixel>
+using Configs =
+    ::testing::Types<Config<PF_Pixel8, KernelIsa::kScalar>, Config<PF_Pixel8, KernelIsa::kAvx2>,
+                     Config<PF_Pixel16, KernelIsa::kScalar>, Config<PF_Pixel16, KernelIsa::kAvx2>>;
+struct ConfigName {
+    template <typename C>
     static std::string GetName(int) {
-        return Depth<Pixel>::kName;
+        return std::string(Depth<typename C::Pixel>::kName) + "_" + KernelIsaName(C::isa);
     }
 };
-TYPED_TEST_SUITE(KernelFrame, Depths, DepthName);
+TYPED_TEST_SUITE(KernelFrame, Configs, ConfigName);
 
 // Which of the four compared sizes differs from the input's, and by how much.
 struct Mismatch {
@@ -48,7 +71,7 @@ constexpr Mismatch kMismatches[] = {
 };
 
 TYPED_TEST(KernelFrame, SizeMismatchWritesNothing) {
-    using Pixel = TypeParam;
+    using Pixel = typename TestFixture::Pixel;
     for (const Mismatch& m : kMismatches) {
         for (Kernel kernel : kAllKernels) {
             SCOPED_TRACE(std::string(m.name) + ", " + KernelName(kernel));
@@ -58,7 +81,7 @@ TYPED_TEST(KernelFrame, SizeMismatchWritesNothing) {
             FillRandom(input, this->rng_);
             FillRandom(accum, this->rng_);
             const auto accumBefore = accum.bytes(), outputBefore = output.bytes();
-            KernelFor<Pixel>(kernel)(input.world(), accum.world(), output.world(), AmountOf(49152));
+            this->Run(kernel, input, accum, output, AmountOf(49152));
             EXPECT_EQ(accum.bytes(), accumBefore);
             EXPECT_EQ(output.bytes(), outputBefore);
         }
@@ -66,7 +89,7 @@ TYPED_TEST(KernelFrame, SizeMismatchWritesNothing) {
 }
 
 TYPED_TEST(KernelFrame, EmptyWorldsWriteNothing) {
-    using Pixel = TypeParam;
+    using Pixel = typename TestFixture::Pixel;
     constexpr A_long kSizes[][2] = {{0, 3}, {3, 0}, {0, 0}, {-1, 3}, {3, -2}, {-4, -4}};
     for (const auto& size : kSizes) {
         for (Kernel kernel : kAllKernels) {
@@ -75,7 +98,7 @@ TYPED_TEST(KernelFrame, EmptyWorldsWriteNothing) {
             const WorldLayout layout{size[0], size[1], 4 * this->kChannel};
             TestWorld<Pixel> input(layout, kInputMarker), accum(layout, kAccumMarker),
                 output(layout, kOutputMarker);
-            KernelFor<Pixel>(kernel)(input.world(), accum.world(), output.world(), AmountOf(32768));
+            this->Run(kernel, input, accum, output, AmountOf(32768));
             EXPECT_TRUE(accum.marginsHold(kAccumMarker));
             EXPECT_TRUE(output.marginsHold(kOutputMarker));
         }
@@ -108,7 +131,7 @@ WorldLayout InChannels(WorldLayout layout, A_long width, A_long height) {
 }
 
 TYPED_TEST(KernelFrame, StridedWorldsGiveTheSamePixelsAsTightOnes) {
-    using Pixel = TypeParam;
+    using Pixel = typename TestFixture::Pixel;
     constexpr A_long kHeight = 3;
     for (const Strides& strides : kStrides) {
         for (A_long width : kWidths) {
@@ -135,15 +158,41 @@ TYPED_TEST(KernelFrame, StridedWorldsGiveTheSamePixelsAsTightOnes) {
                 }
 
                 const float amount = AmountOf(40000);
-                KernelFor<Pixel>(kernel)(input.world(), accum.world(), output.world(), amount);
-                KernelFor<Pixel>(kernel)(input2.world(), accum2.world(), output2.world(), amount);
-                EXPECT_EQ(accum2.pixels(), accum.pixels());
-                EXPECT_EQ(output2.pixels(), output.pixels());
-                EXPECT_EQ(output.pixels(), accum.pixels());
+                this->Run(kernel, input, accum, output, amount);
+                this->Run(kernel, input2, accum2, output2, amount);
+                EXPECT_TRUE(SamePixels(accum2.pixels(), accum.pixels(), width));
+                EXPECT_TRUE(SamePixels(output2.pixels(), output.pixels(), width));
+                EXPECT_TRUE(SamePixels(output.pixels(), accum.pixels(), width));
                 EXPECT_TRUE(input2.marginsHold(kInputMarker));
                 EXPECT_TRUE(accum2.marginsHold(kAccumMarker));
                 EXPECT_TRUE(output2.marginsHold(kOutputMarker));
             }
+        }
+    }
+}
+
+// A host may run with floating-point exceptions unmasked: no valid pixel, nor the unused lanes
+// of a row's last vector, may divide by zero or convert a value out of range.
+TYPED_TEST(KernelFrame, RaisesNoFloatingPointException) {
+    using Pixel = typename TestFixture::Pixel;
+    using Channel = decltype(Pixel{}.alpha);
+    constexpr int kMax = Depth<Pixel>::kMax;
+    constexpr int kValues[] = {0, 1, kMax - 1, kMax};
+    constexpr A_long kWidth = 4 * 4 * 4 + 3;  // every value combination, then a partial vector
+    TestWorld<Pixel> input({kWidth, 1}, kInputMarker), accum({kWidth, 1}, kAccumMarker);
+    for (A_long x = 0; x < kWidth; ++x) {
+        const Channel inA = Channel(kValues[x % 4]), accA = Channel(kValues[x / 4 % 4]);
+        const Channel c = Channel(kValues[x / 16 % 4]);
+        input.set(x, 0, {inA, c, Channel(kMax - c), c});
+        accum.set(x, 0, {accA, Channel(kMax - c), c, c});
+    }
+    for (Kernel kernel : kAllKernels) {
+        for (int v : {0, 1, 32768, 65535, 65536}) {
+            TestWorld<Pixel> acc = accum, output({kWidth, 1}, kOutputMarker);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            this->Run(kernel, input, acc, output, AmountOf(v));
+            EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), 0)
+                << KernelName(kernel) << ", V " << v;
         }
     }
 }

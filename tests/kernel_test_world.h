@@ -26,18 +26,9 @@ class TestWorld {
     static constexpr size_t kGuardBytes = 64;
 
     TestWorld(const WorldLayout& layout, uint8_t marker) : layout_(layout) {
-        const A_long rows = layout.height > 0 ? layout.height : 0;
-        const A_long rowBytes = RowBytes();
-        const size_t imageBytes = static_cast<size_t>(rows) * static_cast<size_t>(rowBytes);
+        const size_t imageBytes = static_cast<size_t>(Rows()) * static_cast<size_t>(RowBytes());
         storage_.assign(kGuardBytes + layout.offset + imageBytes + kGuardBytes, marker);
         imageStart_ = kGuardBytes + layout.offset;
-        if (layout.width > 0) {
-            isPixel_.assign(storage_.size(), false);
-            for (A_long y = 0; y < rows; ++y) {
-                const size_t row = RowStart(y);
-                for (size_t b = 0; b < layout.width * sizeof(Pixel); ++b) isPixel_[row + b] = true;
-            }
-        }
     }
 
     TestWorld(const TestWorld& other) = default;
@@ -73,28 +64,39 @@ class TestWorld {
 
     // Row-major copy of the pixels, for comparing worlds of different layouts.
     std::vector<Pixel> pixels() const {
-        std::vector<Pixel> result;
-        for (A_long y = 0; y < layout_.height; ++y) {
-            for (A_long x = 0; x < layout_.width; ++x) result.push_back(at(x, y));
+        std::vector<Pixel> result(static_cast<size_t>(Rows()) * static_cast<size_t>(Columns()));
+        for (A_long y = 0; y < Rows(); ++y) {
+            std::memcpy(result.data() + static_cast<size_t>(y) * Columns(),
+                        storage_.data() + RowStart(y), Columns() * sizeof(Pixel));
         }
         return result;
     }
 
-    // Every byte outside the pixels still holds the marker.
+    // Every byte outside the pixels (guards, offset, row padding) still holds the marker.
     bool marginsHold(uint8_t marker) const {
-        for (size_t i = 0; i < storage_.size(); ++i) {
-            const bool pixel = !isPixel_.empty() && isPixel_[i];
-            if (!pixel && storage_[i] != marker) return false;
+        const auto holds = [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                if (storage_[i] != marker) return false;
+            }
+            return true;
+        };
+        // Row slots lie in memory order from imageStart_, whichever way the rows run.
+        size_t gapStart = 0;
+        for (A_long slot = 0; slot < Rows(); ++slot) {
+            const size_t start = imageStart_ + static_cast<size_t>(slot) * RowBytes();
+            if (!holds(gapStart, start)) return false;
+            gapStart = start + Columns() * sizeof(Pixel);
         }
-        return true;
+        return holds(gapStart, storage_.size());
     }
 
     const std::vector<uint8_t>& bytes() const { return storage_; }
 
   private:
+    A_long Rows() const { return layout_.height > 0 ? layout_.height : 0; }
+    A_long Columns() const { return layout_.width > 0 ? layout_.width : 0; }
     A_long RowBytes() const {
-        const A_long width = layout_.width > 0 ? layout_.width : 0;
-        return width * static_cast<A_long>(sizeof(Pixel)) + layout_.padBytes;
+        return Columns() * static_cast<A_long>(sizeof(Pixel)) + layout_.padBytes;
     }
     size_t RowStart(A_long y) const {
         const A_long slot = layout_.bottomUp ? layout_.height - 1 - y : y;
@@ -104,7 +106,6 @@ class TestWorld {
 
     WorldLayout layout_;
     std::vector<uint8_t> storage_;
-    std::vector<bool> isPixel_;
     size_t imageStart_ = 0;
     PF_EffectWorld world_{};
 };

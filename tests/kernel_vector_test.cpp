@@ -1,0 +1,224 @@
+// The vectorised Classic kernels against the scalar reference: identical bits in the
+// accumulation and the output for every kernel, layout, amount and channel value tried, and no
+// byte written outside the pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/kernel_test_random.h"
+#include "tests/kernel_test_support.h"
+#include "tests/kernel_test_world.h"
+
+namespace afterglaze::testing {
+namespace {
+
+constexpr KernelIsa kVector = KernelIsa::kAvx2;
+constexpr uint8_t kInputMarker = 0x6B, kAccumMarker = 0x2D;
+// Different markers in the two outputs: a pixel one form skipped cannot match the other's.
+constexpr uint8_t kScalarOutputMarker = 0x5C, kVectorOutputMarker = 0xA3;
+
+// The amounts V tried everywhere: the ends, the halves and their neighbours, 0.75, and the
+// values whose single-precision products round at 16 bits.
+constexpr int kSpreadOfV[] = {0,     1,     2,     3,     255,   256,   257,   4095,  4096,
+                              16383, 16384, 16385, 21845, 32767, 32768, 32769, 40000, 49151,
+                              49152, 49153, 52429, 65279, 65534, 65535, 65536};
+
+uint32_t TestSeed() {
+    // AFTERGLAZE_TEST_SEED replays a failure reported with another seed.
+    const char* text = std::getenv("AFTERGLAZE_TEST_SEED");
+    return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 20261222u;
+}
+
+template <typename P>
+class VectorKernels : public ::testing::Test {
+  protected:
+    using Pixel = P;
+    static constexpr A_long kChannel = sizeof(Pixel) / 4;
+
+    void SetUp() override {
+        if (!KernelIsaSupported(kVector)) {
+            GTEST_SKIP() << "no " << KernelIsaName(kVector)
+                         << " kernels in this build or on this CPU: nothing to compare";
+        }
+        RecordProperty("seed", std::to_string(seed_));
+    }
+
+    // Runs kernel in both forms on copies of accum, into outputs of the given layout, and
+    // reports the first difference.
+    ::testing::AssertionResult BothFormsAgree(Kernel kernel, int v, TestWorld<Pixel>& input,
+                                              const TestWorld<Pixel>& accum,
+                                              const WorldLayout& outputLayout) {
+        TestWorld<Pixel> scalarAccum = accum, vectorAccum = accum;
+        TestWorld<Pixel> scalarOutput(outputLayout, kScalarOutputMarker);
+        TestWorld<Pixel> vectorOutput(outputLayout, kVectorOutputMarker);
+        const auto inputBefore = input.bytes();
+        const KernelFunction run = KernelFor<Pixel>(kernel);
+        run(input.world(), scalarAccum.world(), scalarOutput.world(), AmountOf(v),
+            KernelIsa::kScalar);
+        run(input.world(), vectorAccum.world(), vectorOutput.world(), AmountOf(v), kVector);
+
+        const A_long width = accum.width();
+        const auto scalarPixels = scalarAccum.pixels();
+        if (auto same = SamePixels(vectorAccum.pixels(), scalarPixels, width); !same) {
+            return same << " in the vector form's accumulation";
+        }
+        if (auto same = SamePixels(vectorOutput.pixels(), scalarOutput.pixels(), width); !same) {
+            return same << " in the vector form's output";
+        }
+        if (auto same = SamePixels(scalarOutput.pixels(), scalarPixels, width); !same) {
+            return same << " in the output, against the accumulation";
+        }
+        if (!vectorAccum.marginsHold(kAccumMarker) ||
+            !vectorOutput.marginsHold(kVectorOutputMarker)) {
+            return ::testing::AssertionFailure() << "vector form wrote outside the pixels";
+        }
+        if (input.bytes() != inputBefore) {
+            return ::testing::AssertionFailure() << "input written";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Random padding after each row, start offset and direction, in channels.
+    WorldLayout RandomLayout(A_long width, A_long height) {
+        std::uniform_int_distribution<int> pad(0, 6), offset(0, 3), coin(0, 1);
+        return {width, height, pad(rng_) * kChannel, coin(rng_) == 1,
+                static_cast<size_t>(offset(rng_) * kChannel)};
+    }
+
+    const uint32_t seed_ = TestSeed();
+    std::mt19937 rng_{seed_};
+};
+
+using Depths = ::testing::Types<PF_Pixel8, PF_Pixel16>;
+struct DepthName {
+    template <typename Pixel>
+    static std::string GetName(int) {
+        return Depth<Pixel>::kName;
+    }
+};
+TYPED_TEST_SUITE(VectorKernels, Depths, DepthName);
+
+TYPED_TEST(VectorKernels, MatchScalarOnRandomWorlds) {
+    using Pixel = typename TestFixture::Pixel;
+    std::uniform_int_distribution<int> height(1, 3), anyV(0, 65536);
+    std::vector<int> amounts(std::begin(kSpreadOfV), std::end(kSpreadOfV));
+    for (int i = 0; i < 8; ++i) amounts.push_back(anyV(this->rng_));
+
+    for (Kernel kernel : kAllKernels) {
+        for (A_long width = 1; width <= 65; ++width) {
+            for (int v : amounts) {
+                const A_long h = height(this->rng_);
+                TestWorld<Pixel> input(this->RandomLayout(width, h), kInputMarker);
+                TestWorld<Pixel> accum(this->RandomLayout(width, h), kAccumMarker);
+                FillRandom(input, this->rng_);
+                FillRandom(accum, this->rng_);
+                ASSERT_TRUE(
+                    this->BothFormsAgree(kernel, v, input, accum, this->RandomLayout(width, h)))
+                    << KernelName(kernel) << ", width " << width << ", V " << v << ", seed "
+                    << this->seed_;
+            }
+        }
+    }
+}
+
+// Every combination of the extreme channel values in both pixels: pixel i pairs alphas
+// (a1, a2) and colours (c1, c2), with c1 in the input's red and blue and c2 in its green.
+TYPED_TEST(VectorKernels, MatchScalarOnChannelExtremes) {
+    using Pixel = typename TestFixture::Pixel;
+    using Channel = decltype(Pixel{}.alpha);
+    constexpr int kMax = Depth<Pixel>::kMax;
+    const std::vector<int> extremes = {0,        1,        2,   3, kMax / 2, kMax / 2 + 1,
+                                       kMax - 2, kMax - 1, kMax};
+    const A_long n = static_cast<A_long>(extremes.size());
+    const A_long width = n * n, height = n * n;
+    TestWorld<Pixel> input({width, height}, kInputMarker), accum({width, height}, kAccumMarker);
+    for (A_long y = 0; y < height; ++y) {
+        for (A_long x = 0; x < width; ++x) {
+            const Channel a1 = Channel(extremes[x / n]), a2 = Channel(extremes[x % n]);
+            const Channel c1 = Channel(extremes[y / n]), c2 = Channel(extremes[y % n]);
+            input.set(x, y, {a1, c1, c2, c1});
+            accum.set(x, y, {a2, c2, c1, c1});
+        }
+    }
+    for (Kernel kernel : kAllKernels) {
+        for (int v : kSpreadOfV) {
+            ASSERT_TRUE(this->BothFormsAgree(kernel, v, input, accum, {width, height}))
+                << KernelName(kernel) << ", V " << v;
+        }
+    }
+}
+
+// 8 bits: every (input, accumulation) channel pair, and for the composites every pair of
+// alphas, at every amount of the spread.
+class VectorKernels8 : public VectorKernels<PF_Pixel8> {
+  protected:
+    static constexpr A_long kSide = 256;
+};
+
+TEST_F(VectorKernels8, BlendMatchesScalarOverAllChannelPairs) {
+    TestWorld<PF_Pixel8> input({kSide, kSide}, kInputMarker), accum({kSide, kSide}, kAccumMarker);
+    for (A_long y = 0; y < kSide; ++y) {
+        for (A_long x = 0; x < kSide; ++x) {
+            const A_u_char a = A_u_char(x), b = A_u_char(y);
+            input.set(x, y, {a, b, a, b});
+            accum.set(x, y, {b, a, b, a});
+        }
+    }
+    for (int v : kSpreadOfV) {
+        ASSERT_TRUE(BothFormsAgree(Kernel::kBlend, v, input, accum, {kSide, kSide})) << "V " << v;
+    }
+}
+
+TEST_F(VectorKernels8, CompositesMatchScalarOverAllAlphaPairs) {
+    TestWorld<PF_Pixel8> input({kSide, kSide}, kInputMarker), accum({kSide, kSide}, kAccumMarker);
+    for (A_long y = 0; y < kSide; ++y) {
+        for (A_long x = 0; x < kSide; ++x) {
+            const PF_Pixel8 in = RandomPixel<PF_Pixel8>(rng_), acc = RandomPixel<PF_Pixel8>(rng_);
+            input.set(x, y, {A_u_char(x), in.red, in.green, in.blue});
+            accum.set(x, y, {A_u_char(y), acc.red, acc.green, acc.blue});
+        }
+    }
+    for (Kernel kernel : {Kernel::kCompositeOver, Kernel::kCompositeUnder}) {
+        for (int v : kSpreadOfV) {
+            ASSERT_TRUE(BothFormsAgree(kernel, v, input, accum, {kSide, kSide}))
+                << KernelName(kernel) << ", V " << v << ", seed " << seed_;
+        }
+    }
+}
+
+// The entry points without an instruction set run the preferred one, whichever that is here.
+template <typename Pixel>
+class DefaultEntryPoints : public ::testing::Test {
+  protected:
+    std::mt19937 rng_{TestSeed()};
+};
+TYPED_TEST_SUITE(DefaultEntryPoints, Depths, DepthName);
+
+TYPED_TEST(DefaultEntryPoints, GiveThePreferredFormsPixels) {
+    using Pixel = TypeParam;
+    this->RecordProperty("preferred", KernelIsaName(PreferredKernelIsa()));
+    using Plain = void (*)(const PF_EffectWorld&, PF_EffectWorld&, PF_EffectWorld&, float);
+    constexpr bool kDeep = sizeof(Pixel) == sizeof(PF_Pixel16);
+    const Plain plain[] = {kDeep ? Plain{BlendClassic16} : Plain{BlendClassic8},
+                           kDeep ? Plain{CompositeOverClassic16} : Plain{CompositeOverClassic8},
+                           kDeep ? Plain{CompositeUnderClassic16} : Plain{CompositeUnderClassic8}};
+    for (Kernel kernel : kAllKernels) {
+        TestWorld<Pixel> input({37, 2}, kInputMarker), accum({37, 2}, kAccumMarker);
+        FillRandom(input, this->rng_);
+        FillRandom(accum, this->rng_);
+        TestWorld<Pixel> preferredAccum = accum, plainAccum = accum;
+        TestWorld<Pixel> preferredOutput({37, 2}, 0), plainOutput({37, 2}, 0);
+        KernelFor<Pixel>(kernel)(input.world(), preferredAccum.world(), preferredOutput.world(),
+                                 AmountOf(45000), PreferredKernelIsa());
+        plain[static_cast<int>(kernel)](input.world(), plainAccum.world(), plainOutput.world(),
+                                        AmountOf(45000));
+        EXPECT_EQ(plainAccum.bytes(), preferredAccum.bytes()) << KernelName(kernel);
+        EXPECT_EQ(plainOutput.bytes(), preferredOutput.bytes()) << KernelName(kernel);
+    }
+}
+
+}  // namespace
+}  // namespace afterglaze::testing
