@@ -45,6 +45,29 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Owns libpng's read structures, so that they go whatever way the reader's constructor ends.
+class PngReadStruct {
+  public:
+    explicit PngReadStruct(ReadState& state) {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
+        if (png_) info_ = png_create_info_struct(png_);
+        if (!png_ || !info_) {
+            png_destroy_read_struct(&png_, nullptr, nullptr);
+            throw std::bad_alloc();
+        }
+    }
+    ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReadStruct(const PngReadStruct&) = delete;
+    PngReadStruct& operator=(const PngReadStruct&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+  private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
 class PngReader {
   public:
     explicit PngReader(const std::filesystem::path& path) : path_(path) {
@@ -59,9 +82,6 @@ class PngReader {
         if (got < sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
             Fail("is not a PNG file");
         }
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_, OnPngError, OnPngWarning);
-        if (png_) info_ = png_create_info_struct(png_);
-        if (!png_ || !info_) throw std::bad_alloc();
         png_set_read_fn(png_, &state_, ReadFromFile);
         png_set_sig_bytes(png_, sizeof signature);
         png_set_user_limits(png_, 0x7fffffff, 0x7fffffff);
@@ -75,9 +95,6 @@ class PngReader {
                  std::to_string(png_get_image_height(png_, info_)) + ")");
         }
     }
-    ~PngReader() { png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr); }
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
 
     const PngHeader& header() const { return header_; }
 
@@ -138,8 +155,9 @@ class PngReader {
     std::filesystem::path path_;
     std::unique_ptr<std::FILE, FileCloser> file_;
     ReadState state_;
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
+    PngReadStruct structs_{state_};
+    png_structp png_ = structs_.png();
+    png_infop info_ = structs_.info();
     PngHeader header_;
 };
 

@@ -10,6 +10,7 @@
 #include "cli/effect_runner.h"
 #include "cli/frame_io.h"
 #include "cli/progress.h"
+#include "reference_host/pixel_store.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -46,6 +47,8 @@ std::string SizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
+constexpr int kMaxFrameSide = refhost::kMaxWorldDimension;
+
 void RenderFrames(FrameSource& source, FrameSink& sink, EffectInstance& effect,
                   const RenderOptions& options, int depth, ProgressReporter& progress) {
     int previousWidth = 0;
@@ -58,6 +61,11 @@ void RenderFrames(FrameSource& source, FrameSink& sink, EffectInstance& effect,
                              SizeText(input.width, input.height) + ", the frame before is " +
                              SizeText(previousWidth, previousHeight) +
                              "; the trail starts afresh there, as in a host");
+        }
+        if (input.width > kMaxFrameSide || input.height > kMaxFrameSide) {
+            throw CliError(source.NameAt(i) + ": is " + SizeText(input.width, input.height) +
+                           "; the host renders at most " + std::to_string(kMaxFrameSide) +
+                           " pixels a side");
         }
         previousWidth = input.width;
         previousHeight = input.height;
