@@ -35,6 +35,10 @@ std::optional<std::vector<unsigned char>> ReadElfSection(const std::vector<unsig
         throw HostError("not a 64-bit little-endian ELF file");
     }
     if (header.e_shentsize != sizeof(Elf64_Shdr)) throw HostError("unexpected ELF section size");
+    // Checked whole first, so that no offset into the table can wrap around.
+    if (!InsideFile(file, header.e_shoff, uint64_t{header.e_shnum} * sizeof(Elf64_Shdr))) {
+        throw HostError("ELF section table runs past the end of the file");
+    }
 
     auto section = [&](uint64_t index) {
         return RecordAt<Elf64_Shdr>(file, header.e_shoff + index * sizeof(Elf64_Shdr),

@@ -19,6 +19,7 @@
 #include "reference_host/effect.h"
 #include "reference_host/effect_instance.h"
 #include "reference_host/effect_module.h"
+#include "reference_host/frame_pattern.h"
 #include "reference_host/host_error.h"
 #include "reference_host/host_services.h"
 #include "reference_host/image.h"
