@@ -204,12 +204,13 @@ Usage:
   afterglaze --help
 
 INPUT and OUTPUT are PNG frame sequences (shot.%04d.png or shot.####.png), single PNG files,
-or videos (.mp4, .mov, .mkv, .webm, .avi, .gif; through ffmpeg, when it is installed).
+or videos (.mp4, .m4v, .mov, .mkv, .webm, .avi, .gif, .mxf; through ffmpeg, when it is
+installed).
 
 render options:
   -o, --output OUTPUT      where the frames go (required)
   --transfer NAME          how each frame meets the trail (default blend):
-                         )" +
+)" + indent +
            ChoiceList(kTransferChoices, indent) + R"(
                            (case, and spaces or hyphens between words, do not matter)
   --accumulation PERCENT   how much of the trail survives each frame, 0 to 100 (default 75),
