@@ -5,7 +5,8 @@
 // Most services take no effect_ref, so they reach the host through the call that is active on
 // the calling thread: the host activates itself, with the parameters the call concerns, for
 // the length of each call into the effect. A service called with no active host does nothing
-// and reports failure where it can.
+// and reports failure where it can. Like a host with one effect call at a time, it is driven
+// from one thread.
 #pragma once
 
 #include <map>

@@ -102,7 +102,8 @@ PF_ParamIndex ParameterSet::IndexOf(std::string_view label) const {
 }
 
 std::vector<std::string> ParameterSet::Choices(PF_ParamIndex index) const {
-    const Entry& entry = entries_.at(index);
+    CheckIndex(index);
+    const Entry& entry = entries_[index];
     if (entry.def.param_type != PF_Param_POPUP) return {};
     return SplitChoices(*entry.choices, entry.def.u.pd.num_choices);
 }

@@ -1,6 +1,7 @@
 // The reference host: the host's services for real over in-memory images, and the driving of
 // an effect module loaded at run time.
 //
+//     namespace refhost = afterglaze::refhost;
 //     refhost::HostServices host;
 //     refhost::Effect effect("Afterglaze.so", host);         // registration, global and
 //                                                             // parameter setup
@@ -10,7 +11,7 @@
 //     refhost::Image frame(64, 48, refhost::PixelDepth::Bits8);
 //     refhost::Image output(64, 48, refhost::PixelDepth::Bits8);
 //     for (A_long n = 0; n < 10; ++n) {
-//         DrawFrame(frame, n);
+//         refhost::DrawMovingPattern(frame, n);  // or the footage of frame n
 //         trails.Render(frame, output, n * trails.timeline().timeStep);
 //     }
 //     // trails and effect send their set-down commands as they go out of scope.
