@@ -201,6 +201,7 @@ Usage:
   afterglaze render INPUT -o OUTPUT [options]
   afterglaze demo [-o DIR] [--size WxH] [--length FRAMES] [--module PATH] [--quiet]
   afterglaze info [MODULE]
+  afterglaze validate MODULE [--seed N] [--seconds S] [--level 1-3]
   afterglaze --help
 
 INPUT and OUTPUT are PNG frame sequences (shot.%04d.png or shot.####.png), single PNG files,
@@ -231,6 +232,9 @@ sheet and an index.html into DIR (default out/demo).
 
 info prints what a module tells a host: its PiPL, its registration, its About text and its
 parameters (default: the module beside afterglaze).
+
+validate proves a module under host failures, odd hosts and bad input; afterglaze validate
+--help tells more.
 )";
 }
 

@@ -2,6 +2,7 @@
 // 2 for a mistake on the command line, 1 for anything else.
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
@@ -9,11 +10,16 @@
 #include "cli/cli_error.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "validator/validate_command.h"
 
 namespace {
 
 int Run(const std::vector<std::string>& args) {
     using namespace afterglaze::cli;
+    if (!args.empty() && args[0] == "validate") {
+        return afterglaze::validator::RunValidateCommand({args.begin() + 1, args.end()}, std::cout,
+                                                         std::cerr);
+    }
     const Command command = ParseCommandLine(args);
     if (const auto* help = std::get_if<HelpRequest>(&command)) {
         std::fputs(help->text.c_str(), stdout);

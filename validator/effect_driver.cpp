@@ -1,0 +1,379 @@
+#include "validator/effect_driver.h"
+
+#include <cstring>
+
+#include "accum/accum_sequence_data.h"
+#include "host/parameters.h"
+#include "validator/crash_report.h"
+#include "validator/input_frames.h"
+#include "validator/world_checks.h"
+
+namespace afterglaze::validator {
+namespace {
+
+using refhost::CommandName;
+
+std::string Code(PF_Err err) {
+    return std::to_string(err);
+}
+
+bool IsDeep(const PF_EffectWorld& world) {
+    return (world.world_flags & PF_WorldFlag_DEEP) != 0;
+}
+
+bool IsClassic(A_long transfer) {
+    return transfer >= TRANSFER_BLEND_CLASSIC && transfer <= TRANSFER_COMPOSITE_UNDER_CLASSIC;
+}
+
+// Commands the effect answers with 0 and nothing else: PF_OutData is left as the host made it.
+bool WritesNothing(const PF_OutData& out) {
+    const auto zero = [](const char* bytes, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (bytes[i] != 0) return false;
+        }
+        return true;
+    };
+    return out.my_version == 0 && zero(out.name, sizeof out.name) && out.num_params == 0 &&
+           out.flat_sdata_size == 0 && out.frame_data == nullptr && out.width == 0 &&
+           out.height == 0 && out.origin.h == 0 && out.origin.v == 0 && out.out_flags == 0 &&
+           zero(out.return_msg, sizeof out.return_msg) && out.out_flags2 == 0;
+}
+
+}  // namespace
+
+EffectDriver::EffectDriver(const std::filesystem::path& module, Report& report,
+                           FindingContext context)
+    : report_(report), context_(std::move(context)) {
+    host_ = std::make_unique<refhost::HostServices>();
+    SetCrashContext(context_.check + " \"" + context_.scenario + "\": loading " + module.string());
+    effect_ = std::make_unique<refhost::Effect>(module, *host_);
+    injector_ = std::make_unique<FaultInjector>(*host_);
+    CheckHost(nullptr);
+}
+
+EffectDriver::~EffectDriver() {
+    // The injector gives the host its own table back before the effect's last command.
+    injector_.reset();
+}
+
+bool EffectDriver::IsLive(int instance) const {
+    return instance >= 0 && instance < instanceCount() && instances_[instance].live;
+}
+
+A_long EffectDriver::Transfer(int instance) const {
+    return instances_.at(instance).params.At(PARAM_TRANSFER).u.pd.value;
+}
+
+void EffectDriver::Finding(const std::string& what) {
+    report_.Finding(context_,
+                    "step " + std::to_string(stepNumber_) + " (" + Describe(step_) + "): " + what);
+}
+
+void EffectDriver::GuardViolation(const std::string& what) {
+    ++report_.totals().guardViolations;
+    Finding(what);
+}
+
+void EffectDriver::Apply(const Step& step) {
+    ++stepNumber_;
+    step_ = step;
+    if (step.fault) injector_->Arm(*step.fault);
+    const bool onInstance = step.kind != StepKind::NewInstance && step.kind != StepKind::About &&
+                            step.kind != StepKind::Options && step.kind != StepKind::OtherCommand;
+    if (onInstance && !IsLive(step.instance)) {
+        if (step.fault) injector_->Disarm();
+        return;
+    }
+    Instance* instance = onInstance ? &instances_[step.instance] : nullptr;
+    refhost::ParameterSet* params = instance ? &instance->params : nullptr;
+    switch (step.kind) {
+        case StepKind::NewInstance:
+            NewInstance();
+            break;
+        case StepKind::SetupAgain:
+            SetupAgain(*instance);
+            break;
+        case StepKind::Render:
+            Render(*instance, step.instance, step.frame);
+            break;
+        case StepKind::Flatten:
+            Dispose(*instance, PF_Cmd_SEQUENCE_FLATTEN);
+            break;
+        case StepKind::Resetup: {
+            const PF_Handle before = instance->sequenceData;
+            Send(PF_Cmd_SEQUENCE_RESETUP, instance);
+            if (instance->sequenceData != before) Finding("the sequence data handle changed");
+            break;
+        }
+        case StepKind::Setdown:
+            Dispose(*instance, PF_Cmd_SEQUENCE_SETDOWN);
+            instance->live = false;
+            break;
+        case StepKind::SetTransfer:
+            params->SetChoice(params->Label(PARAM_TRANSFER),
+                              params->Choices(PARAM_TRANSFER).at(step.value - 1));
+            Changed(*instance, PARAM_TRANSFER);
+            break;
+        case StepKind::SetAccumulation:
+            params->SetSlider(params->Label(PARAM_ACCUMULATION), step.value / 65536.0);
+            Changed(*instance, PARAM_ACCUMULATION);
+            break;
+        case StepKind::SetClearTo:
+            params->SetChoice(params->Label(PARAM_CLEAR_TO),
+                              params->Choices(PARAM_CLEAR_TO).at(step.value - 1));
+            Changed(*instance, PARAM_CLEAR_TO);
+            break;
+        case StepKind::UpdateParamsUi:
+            UpdateParamsUi(*instance);
+            break;
+        case StepKind::About:
+            Text(PF_Cmd_ABOUT);
+            break;
+        case StepKind::Options:
+            Text(PF_Cmd_DO_DIALOG);
+            break;
+        case StepKind::OtherCommand:
+            OtherCommand(step.value);
+            break;
+    }
+    if (step.fault) injector_->Disarm();
+}
+
+EffectDriver::Sent EffectDriver::Send(PF_Cmd cmd, Instance* instance, A_long time,
+                                      const PF_EffectWorld* input, PF_EffectWorld* output,
+                                      void* extra) {
+    refhost::CommandArgs args;
+    args.params = instance ? &instance->params : nullptr;
+    args.sequenceData = instance ? instance->sequenceData : nullptr;
+    args.currentTime = time;
+    args.input = input;
+    args.output = output;
+    args.extra = extra;
+    SetCrashContext(
+        context_.check + " \"" + context_.scenario + "\", seed " + std::to_string(context_.seed) +
+        (context_.fault.empty() ? "" : ", " + context_.fault) + ", step " +
+        std::to_string(stepNumber_) + " (" + Describe(step_) + "): " + CommandName(cmd));
+    injector_->TakeCalls();
+    ++report_.totals().commands;
+    Sent sent{true, PF_Err_NONE, {}};
+    try {
+        const refhost::CommandResult result = effect_->Send(cmd, args);
+        sent.result = result.err;
+        sent.out = result.out;
+        if (instance) instance->sequenceData = args.sequenceData;
+    } catch (...) {
+        sent.answered = false;
+    }
+    const ExpectedResult expected = ExpectedAnswer(injector_->TakeCalls());
+    if (!sent.answered) {
+        Finding("an exception escaped MainEntry for " + CommandName(cmd));
+    } else if (sent.result != expected.code) {
+        Finding(CommandName(cmd) + " answered " + Code(sent.result) + ", expected " +
+                expected.Describe());
+    }
+    CheckHost(instance);
+    return sent;
+}
+
+// What must hold after every command, whatever it was and however it ended.
+void EffectDriver::CheckHost(const Instance* target) {
+    const auto& problems = host_->problems();
+    for (; problemsSeen_ < problems.size(); ++problemsSeen_) {
+        Finding("the host noticed: " + problems[problemsSeen_].what);
+    }
+    if (!host_->WorldGuardsIntact()) {
+        if (!hostGuardsBroken_)
+            GuardViolation("a world made by new_world was written outside its pixels");
+        hostGuardsBroken_ = true;
+    }
+    if (host_->OutstandingSuites() != 0) {
+        Finding(std::to_string(host_->OutstandingSuites()) + " suite(s) acquired and not released");
+    }
+    for (const Instance& instance : instances_) {
+        if (!instance.live || instance.sequenceData == nullptr) continue;
+        if (!host_->handles().Holds(instance.sequenceData)) {
+            Finding(std::string(&instance == target ? "the" : "another") +
+                    " instance's sequence_data names a handle the host does not hold");
+        }
+    }
+}
+
+const PF_EffectWorld* EffectDriver::AccumWorld(const Instance& instance) const {
+    if (instance.sequenceData == nullptr || !host_->handles().Holds(instance.sequenceData)) {
+        return nullptr;
+    }
+    const AccumSequenceData& block = AccumBlock(instance.sequenceData);
+    if (block.worldAllocated != 1 || !injector_->IsLiveWorld(block.accumWorld.data)) return nullptr;
+    return &block.accumWorld;
+}
+
+// The effect's own test: an image that fits is combined with, not made afresh.
+bool EffectDriver::AccumulationFits(const Instance& instance, const PF_EffectWorld& input,
+                                    const PF_EffectWorld& output) const {
+    const PF_EffectWorld* accum = AccumWorld(instance);
+    return accum != nullptr && accum->width == input.width && accum->height == input.height &&
+           IsDeep(*accum) == IsDeep(output);
+}
+
+void EffectDriver::NewInstance() {
+    instances_.push_back({effect_->parameters(), nullptr, true});
+    Instance& instance = instances_.back();
+    const Sent sent = Send(PF_Cmd_SEQUENCE_SETUP, &instance);
+    if (!sent.answered || sent.result != PF_Err_NONE) {
+        // The host gives up on the instance; whatever the effect made is still its to dispose.
+        if (instance.sequenceData != nullptr) {
+            Finding("a failed PF_Cmd_SEQUENCE_SETUP left sequence data behind");
+            Dispose(instance, PF_Cmd_SEQUENCE_SETDOWN);
+        }
+        instance.live = false;
+        return;
+    }
+    if (instance.sequenceData == nullptr || !host_->handles().Holds(instance.sequenceData)) {
+        Finding("PF_Cmd_SEQUENCE_SETUP succeeded without a handle the host holds");
+        return;
+    }
+    if (AccumBlock(instance.sequenceData).worldAllocated != 0) {
+        Finding("a new block does not start without a world");
+    }
+    if (effect_->outFlags() & PF_OutFlag_SEND_UPDATE_PARAMS_UI) UpdateParamsUi(instance);
+}
+
+void EffectDriver::SetupAgain(Instance& instance) {
+    const PF_Handle before = instance.sequenceData;
+    const Sent sent = Send(PF_Cmd_SEQUENCE_SETUP, &instance);
+    if (!sent.answered) return;
+    if (before != nullptr) {
+        // Even when the old world cannot be disposed, the block stays, without a world.
+        if (instance.sequenceData != before) {
+            Finding("PF_Cmd_SEQUENCE_SETUP did not keep the block it was given");
+        } else if (AccumBlock(before).worldAllocated != 0) {
+            Finding("PF_Cmd_SEQUENCE_SETUP left the block with a world");
+        }
+    } else if (sent.result == PF_Err_NONE && instance.sequenceData == nullptr) {
+        Finding("PF_Cmd_SEQUENCE_SETUP succeeded without a handle");
+    }
+}
+
+void EffectDriver::Render(Instance& instance, int number, const FrameSpec& frame) {
+    const refhost::PixelDepth depth =
+        frame.deep ? refhost::PixelDepth::Bits16 : refhost::PixelDepth::Bits8;
+    refhost::Image input(frame.width, frame.height, depth, frame.inputRows);
+    PaintInput(input, context_.seed, number, frame.time);
+    const std::vector<unsigned char> inputBefore = input.PixelBytes();
+    refhost::Image output(frame.OutputWidth(), frame.OutputHeight(), depth, frame.outputRows);
+    FillWithMarker(output);
+
+    // Given an output of another size than the input, a Classic choice writes nothing into an
+    // accumulation image that fits the input and is not started afresh.
+    const bool sameSize = SameShape(input.world(), output.world());
+    const bool leftAlone = !sameSize && IsClassic(Transfer(number)) && frame.time > 0 &&
+                           AccumulationFits(instance, input.world(), output.world());
+    const std::vector<unsigned char> accumBefore =
+        leftAlone ? PixelBytes(*AccumWorld(instance)) : std::vector<unsigned char>();
+
+    PF_EffectWorld outputRecord = output.world();
+    ++report_.totals().renders;
+    const Sent sent = Send(PF_Cmd_RENDER, &instance, frame.time, &input.world(), &outputRecord);
+
+    if (!input.GuardsIntact() || input.PixelBytes() != inputBefore) {
+        GuardViolation("the input frame was written");
+    }
+    if (!output.GuardsIntact()) GuardViolation("bytes outside the output's pixels were written");
+    if (!sent.answered || sent.result != PF_Err_NONE) return;
+
+    if (leftAlone) {
+        if (auto written = FirstOverwritten(output.world())) Finding(*written);
+        const PF_EffectWorld* accum = AccumWorld(instance);
+        if (accum == nullptr || PixelBytes(*accum) != accumBefore) {
+            Finding("the accumulation image changed although the output did not fit it");
+        }
+    } else if (sameSize) {
+        const PF_EffectWorld* accum = AccumWorld(instance);
+        if (accum == nullptr) {
+            Finding("no accumulation image after a successful render");
+        } else if (!SameShape(*accum, output.world())) {
+            Finding("the accumulation image is " + std::to_string(accum->width) + "x" +
+                    std::to_string(accum->height) + (IsDeep(*accum) ? " 16-bit" : " 8-bit") +
+                    ", unlike the output");
+        } else if (auto difference = FirstDifference(output.world(), *accum)) {
+            Finding(*difference);
+        }
+        if (auto outOfRange = FirstOutOfRange(output.world())) Finding("output " + *outOfRange);
+    }
+}
+
+void EffectDriver::Changed(Instance& instance, PF_ParamIndex index) {
+    // As a host tells an effect of a change the user made.
+    if (instance.params.At(index).flags & PF_ParamFlag_SUPERVISE) {
+        PF_UserChangedParamExtra extra{index};
+        if (!SendParamsUi(instance, PF_Cmd_USER_CHANGED_PARAM, &extra)) return;
+    }
+    if (effect_->outFlags() & PF_OutFlag_SEND_UPDATE_PARAMS_UI) UpdateParamsUi(instance);
+}
+
+void EffectDriver::UpdateParamsUi(Instance& instance) {
+    SendParamsUi(instance, PF_Cmd_UPDATE_PARAMS_UI, nullptr);
+}
+
+bool EffectDriver::SendParamsUi(Instance& instance, PF_Cmd cmd, void* extra) {
+    const Sent sent = Send(cmd, &instance, 0, nullptr, nullptr, extra);
+    if (!sent.answered || sent.result != PF_Err_NONE) return false;
+    // Clear To is offered only where it matters: for "Blend" and "Blend - Classic".
+    const A_long transfer = instance.params.At(PARAM_TRANSFER).u.pd.value;
+    const bool enabled = transfer == TRANSFER_BLEND || transfer == TRANSFER_BLEND_CLASSIC;
+    const bool disabled = instance.params.At(PARAM_CLEAR_TO).ui_flags & PF_PUI_DISABLED;
+    if (disabled == enabled) {
+        Finding(std::string("Clear To is ") + (disabled ? "disabled" : "enabled") +
+                " with Transfer choice " + std::to_string(transfer));
+    }
+    return true;
+}
+
+void EffectDriver::Dispose(Instance& instance, PF_Cmd cmd) {
+    const Sent sent = Send(cmd, &instance);
+    // The block goes whatever the host answers, and so does the handle.
+    if (sent.answered && instance.sequenceData != nullptr) {
+        Finding(CommandName(cmd) + " left sequence_data set");
+    }
+}
+
+void EffectDriver::Text(PF_Cmd cmd) {
+    const Sent sent = Send(cmd, nullptr);
+    if (sent.answered &&
+        strnlen(sent.out.return_msg, sizeof sent.out.return_msg) == sizeof sent.out.return_msg) {
+        Finding("return_msg is not terminated within its 256 bytes");
+    }
+}
+
+void EffectDriver::OtherCommand(PF_Cmd cmd) {
+    const Sent sent = Send(cmd, nullptr);
+    if (sent.answered && !WritesNothing(sent.out)) Finding(CommandName(cmd) + " wrote PF_OutData");
+}
+
+void EffectDriver::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    for (int number = 0; number < instanceCount(); ++number) {
+        if (IsLive(number)) Apply(MakeStep(StepKind::Setdown, number));
+    }
+    step_ = MakeStep(StepKind::OtherCommand, 0, PF_Cmd_GLOBAL_SETDOWN);
+    const long handles = static_cast<long>(host_->handles().LiveCount());
+    const long worlds =
+        static_cast<long>(host_->LiveWorlds()) - static_cast<long>(injector_->AbandonedWorlds());
+    if (handles + worlds != 0) {
+        report_.totals().leaks += handles + worlds;
+        Finding("after every instance was set down, " + std::to_string(handles) +
+                " handle(s) and " + std::to_string(worlds) +
+                " world(s) made by the effect are left");
+    }
+    injector_->Disarm();
+    try {
+        effect_->Close();
+    } catch (const refhost::HostError& error) {
+        Finding(error.what());
+    } catch (...) {
+        Finding("an exception escaped MainEntry for PF_Cmd_GLOBAL_SETDOWN (3)");
+    }
+}
+
+}  // namespace afterglaze::validator

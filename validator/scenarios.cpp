@@ -1,0 +1,266 @@
+#include "validator/scenarios.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "host/parameters.h"
+
+namespace afterglaze::validator {
+namespace {
+
+constexpr A_long kFixedOne = 0x10000;
+constexpr A_long kLongest = std::numeric_limits<A_long>::max();
+constexpr A_long kMostNegative = std::numeric_limits<A_long>::min();
+
+Step New() {
+    return MakeStep(StepKind::NewInstance);
+}
+
+Step On(StepKind kind, int instance = 0) {
+    return MakeStep(kind, instance);
+}
+
+Step Set(StepKind kind, A_long value, int instance = 0) {
+    return MakeStep(kind, instance, value);
+}
+
+Step RenderAt(A_long time, FrameSpec frame = {}, int instance = 0) {
+    Step step = MakeStep(StepKind::Render, instance);
+    step.frame = frame;
+    step.frame.time = time;
+    return step;
+}
+
+FrameSpec Frame(A_long width, A_long height, bool deep = false) {
+    FrameSpec frame;
+    frame.width = width;
+    frame.height = height;
+    frame.deep = deep;
+    return frame;
+}
+
+FrameSpec Deep() {
+    return Frame(37, 23, true);
+}
+
+// The choices the Transfer popup offers, by value; the separator is not one.
+std::vector<std::pair<A_long, std::string>> TransferChoices() {
+    std::vector<std::pair<A_long, std::string>> choices;
+    const std::string text = kTransferChoices;
+    std::size_t start = 0;
+    for (A_long value = 1; value <= TRANSFER_CHOICE_COUNT; ++value) {
+        const std::size_t bar = text.find('|', start);
+        const std::string name = text.substr(start, bar - start);
+        if (value != TRANSFER_SEPARATOR) choices.emplace_back(value, name);
+        start = bar + 1;
+    }
+    return choices;
+}
+
+std::string TransferName(A_long value) {
+    for (const auto& [choice, name] : TransferChoices()) {
+        if (choice == value) return name;
+    }
+    return std::to_string(value);
+}
+
+Scenario OneInstance() {
+    return {"one instance, frame by frame",
+            {New(), RenderAt(0), RenderAt(1), RenderAt(2), RenderAt(3), On(StepKind::Setdown)}};
+}
+
+Scenario SideBySide() {
+    Scenario scenario{"instances side by side", {New(), New(), New()}};
+    scenario.steps.push_back(Set(StepKind::SetTransfer, TRANSFER_SCREEN, 1));
+    scenario.steps.push_back(Set(StepKind::SetTransfer, TRANSFER_COMPOSITE_OVER_CLASSIC, 2));
+    for (A_long time = 0; time < 3; ++time) {
+        scenario.steps.push_back(RenderAt(time, Frame(37, 23), 0));
+        scenario.steps.push_back(RenderAt(time, Frame(20, 10, true), 1));
+        scenario.steps.push_back(RenderAt(time, Frame(37, 23), 2));
+    }
+    scenario.steps.push_back(On(StepKind::Setdown, 1));
+    scenario.steps.push_back(RenderAt(3, Frame(37, 23), 0));
+    scenario.steps.push_back(New());
+    scenario.steps.push_back(RenderAt(0, Frame(5, 7, true), 3));
+    scenario.steps.push_back(RenderAt(3, Frame(37, 23), 2));
+    scenario.steps.push_back(On(StepKind::Setdown, 0));
+    scenario.steps.push_back(RenderAt(4, Frame(37, 23), 2));
+    scenario.steps.push_back(RenderAt(1, Frame(5, 7, true), 3));
+    return scenario;
+}
+
+Scenario FlattenAndRenderAgain() {
+    return {"setup, renders, flatten, renders again, setdown",
+            {New(), RenderAt(0), RenderAt(1), RenderAt(2), On(StepKind::Flatten),
+             On(StepKind::Resetup), RenderAt(3), RenderAt(4), On(StepKind::Flatten), RenderAt(0),
+             RenderAt(1), On(StepKind::Setdown)}};
+}
+
+Scenario DepthSwitch() {
+    return {
+        "depth switch mid-sequence",
+        {New(), RenderAt(0), RenderAt(1), RenderAt(2, Deep()), RenderAt(3, Deep()), RenderAt(4)}};
+}
+
+Scenario SizeChange() {
+    return {"size change mid-sequence",
+            {New(), RenderAt(0), RenderAt(1), RenderAt(2, Frame(23, 37)), RenderAt(3, Frame(1, 1)),
+             RenderAt(4)}};
+}
+
+Scenario Times() {
+    Scenario scenario{"times 0, negative, large and out of order", {New()}};
+    for (A_long time : {0, -1, kMostNegative, 1, 2, 1000000, kLongest, 5, 3, 0, 1}) {
+        scenario.steps.push_back(RenderAt(time));
+    }
+    return scenario;
+}
+
+Scenario SmallSizes() {
+    Scenario scenario{"sizes 1x1 and 37x23", {New()}};
+    for (bool deep : {false, true}) {
+        for (A_long time : {0, 1}) scenario.steps.push_back(RenderAt(time, Frame(1, 1, deep)));
+        for (A_long time : {0, 1}) scenario.steps.push_back(RenderAt(time, Frame(37, 23, deep)));
+    }
+    return scenario;
+}
+
+Scenario FullHd() {
+    return {"size 1920x1080",
+            {New(), RenderAt(0, Frame(1920, 1080)), RenderAt(1, Frame(1920, 1080)),
+             RenderAt(0, Frame(1920, 1080, true)), RenderAt(1, Frame(1920, 1080, true))},
+            true};
+}
+
+// Every Transfer choice at both depths, started afresh with each Clear To choice.
+Scenario EveryClearTo(A_long transfer, const std::string& name) {
+    return {"Transfer \"" + name + "\"",
+            {New(), Set(StepKind::SetTransfer, transfer), RenderAt(0), RenderAt(1), RenderAt(2),
+             RenderAt(3, Deep()), RenderAt(4, Deep()),
+             Set(StepKind::SetClearTo, CLEAR_TO_CURRENT_FRAME), RenderAt(0, Deep()),
+             RenderAt(1, Deep()), RenderAt(2)}};
+}
+
+Scenario ClearToWhileDisabled() {
+    return {"Clear To kept while disabled",
+            {New(), Set(StepKind::SetClearTo, CLEAR_TO_CURRENT_FRAME),
+             Set(StepKind::SetTransfer, TRANSFER_SCREEN), RenderAt(0), RenderAt(1),
+             Set(StepKind::SetClearTo, CLEAR_TO_TRANSPARENT), RenderAt(0), RenderAt(1)}};
+}
+
+Scenario AccumulationValues(A_long transfer) {
+    Scenario scenario{"Accumulation values, \"" + TransferName(transfer) + "\"",
+                      {New(), Set(StepKind::SetTransfer, transfer)}};
+    A_long time = 0;
+    for (A_long value : {0, kFixedOne, 1, kFixedOne - 1, 0x4000, 0x8000, 0xC000}) {
+        scenario.steps.push_back(Set(StepKind::SetAccumulation, value));
+        scenario.steps.push_back(RenderAt(time++));
+        scenario.steps.push_back(RenderAt(time++));
+    }
+    return scenario;
+}
+
+Scenario RowStrides() {
+    const auto rows = [](bool deep, refhost::RowLayout input, refhost::RowLayout output) {
+        FrameSpec frame = Frame(37, 23, deep);
+        frame.inputRows = input;
+        frame.outputRows = output;
+        return frame;
+    };
+    using refhost::RowLayout;
+    Scenario scenario{"row strides", {New()}};
+    A_long time = 0;
+    for (A_long transfer : {TRANSFER_BLEND, TRANSFER_DIFFERENCE, TRANSFER_BLEND_CLASSIC}) {
+        scenario.steps.push_back(Set(StepKind::SetTransfer, transfer));
+        for (bool deep : {false, true}) {
+            scenario.steps.push_back(
+                RenderAt(time++, rows(deep, RowLayout::Tight, RowLayout::Padded)));
+            scenario.steps.push_back(
+                RenderAt(time++, rows(deep, RowLayout::Padded, RowLayout::Tight)));
+            scenario.steps.push_back(
+                RenderAt(time++, rows(deep, RowLayout::Tight, RowLayout::Tight)));
+        }
+    }
+    return scenario;
+}
+
+Scenario IgnoredCommands() {
+    Scenario scenario{"commands the effect ignores", {New()}};
+    for (A_long command : {2, 6, 10, 12, 15, 16, 1000, -1, kMostNegative}) {
+        scenario.steps.push_back(Set(StepKind::OtherCommand, command));
+    }
+    scenario.steps.push_back(On(StepKind::About));
+    scenario.steps.push_back(On(StepKind::Options));
+    scenario.steps.push_back(RenderAt(0));
+    scenario.steps.push_back(Set(StepKind::OtherCommand, PF_Cmd_FRAME_SETUP));
+    scenario.steps.push_back(Set(StepKind::OtherCommand, PF_Cmd_FRAME_SETDOWN));
+    scenario.steps.push_back(RenderAt(1));
+    return scenario;
+}
+
+Scenario SetupAgain() {
+    return {"sequence setup again",
+            {New(), RenderAt(0), RenderAt(1), On(StepKind::SetupAgain), RenderAt(2),
+             On(StepKind::SetupAgain), On(StepKind::SetupAgain), RenderAt(3), On(StepKind::Flatten),
+             On(StepKind::SetupAgain), RenderAt(4)}};
+}
+
+Scenario NoRenders() {
+    return {"flatten and set down without rendering",
+            {New(), On(StepKind::Flatten), On(StepKind::Flatten), On(StepKind::Resetup),
+             On(StepKind::Setdown), New(), On(StepKind::Setdown, 1)}};
+}
+
+Scenario OutputOfAnotherSize() {
+    const auto into = [](A_long width, A_long height) {
+        FrameSpec frame;
+        frame.outputWidth = width;
+        frame.outputHeight = height;
+        return frame;
+    };
+    return {"output of another size than the input",
+            {New(), Set(StepKind::SetTransfer, TRANSFER_BLEND_CLASSIC), RenderAt(0), RenderAt(1),
+             RenderAt(2, into(38, 23)), RenderAt(3, into(37, 24)), RenderAt(4),
+             Set(StepKind::SetTransfer, TRANSFER_BLEND), RenderAt(5, into(38, 23)), RenderAt(6),
+             Set(StepKind::SetTransfer, TRANSFER_SCREEN), RenderAt(7, into(36, 22)), RenderAt(8)}};
+}
+
+Scenario ParameterChanges() {
+    Scenario scenario{"parameter changes", {New()}};
+    for (const auto& [value, name] : TransferChoices()) {
+        scenario.steps.push_back(Set(StepKind::SetTransfer, value));
+        scenario.steps.push_back(On(StepKind::UpdateParamsUi));
+    }
+    for (A_long value : {0, kFixedOne, 0x8000}) {
+        scenario.steps.push_back(Set(StepKind::SetAccumulation, value));
+    }
+    scenario.steps.push_back(Set(StepKind::SetClearTo, CLEAR_TO_CURRENT_FRAME));
+    scenario.steps.push_back(Set(StepKind::SetClearTo, CLEAR_TO_TRANSPARENT));
+    return scenario;
+}
+
+}  // namespace
+
+std::vector<Scenario> LifecycleScenarios() {
+    std::vector<Scenario> scenarios = {OneInstance(), SideBySide(), FlattenAndRenderAgain(),
+                                       DepthSwitch(), SizeChange(), Times(),
+                                       SmallSizes(),  FullHd()};
+    for (const auto& [value, name] : TransferChoices()) {
+        scenarios.push_back(EveryClearTo(value, name));
+    }
+    scenarios.push_back(ClearToWhileDisabled());
+    for (A_long transfer : {TRANSFER_BLEND, TRANSFER_SCREEN, TRANSFER_BLEND_CLASSIC,
+                            TRANSFER_COMPOSITE_UNDER_CLASSIC}) {
+        scenarios.push_back(AccumulationValues(transfer));
+    }
+    scenarios.push_back(RowStrides());
+    scenarios.push_back(IgnoredCommands());
+    scenarios.push_back(SetupAgain());
+    scenarios.push_back(NoRenders());
+    scenarios.push_back(OutputOfAnotherSize());
+    scenarios.push_back(ParameterChanges());
+    return scenarios;
+}
+
+}  // namespace afterglaze::validator

@@ -1,0 +1,72 @@
+// One thing a host does to the effect: the unit of every scenario, random sequence and fuzz
+// input.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reference_host/pixel_store.h"
+#include "validator/fault_injector.h"
+
+namespace afterglaze::validator {
+
+enum class StepKind {
+    NewInstance,      // SEQUENCE_SETUP for a new instance, then UPDATE_PARAMS_UI
+    SetupAgain,       // SEQUENCE_SETUP with the instance's block passed in
+    Render,           // RENDER of frame
+    Flatten,          // SEQUENCE_FLATTEN, as before a project is saved
+    Resetup,          // SEQUENCE_RESETUP, as after it is opened
+    Setdown,          // SEQUENCE_SETDOWN: the instance is gone
+    SetTransfer,      // value: the choice; then USER_CHANGED_PARAM and UPDATE_PARAMS_UI
+    SetAccumulation,  // value: 16.16, 0 to 0x10000; then UPDATE_PARAMS_UI
+    SetClearTo,       // value: the choice; then UPDATE_PARAMS_UI
+    UpdateParamsUi,   // UPDATE_PARAMS_UI with nothing changed
+    About,
+    Options,
+    OtherCommand,  // value: a command number the effect answers without doing anything
+};
+
+struct FrameSpec {
+    A_long width = 37;
+    A_long height = 23;
+    bool deep = false;
+    A_long time = 0;
+    refhost::RowLayout inputRows = refhost::RowLayout::Padded;
+    refhost::RowLayout outputRows = refhost::RowLayout::Padded;
+    // A host that passes an output of another size than the input; 0 means the input's.
+    A_long outputWidth = 0;
+    A_long outputHeight = 0;
+
+    A_long OutputWidth() const { return outputWidth ? outputWidth : width; }
+    A_long OutputHeight() const { return outputHeight ? outputHeight : height; }
+};
+
+struct Step {
+    StepKind kind = StepKind::Render;
+    int instance = 0;  // instances are numbered in the order they were made
+    FrameSpec frame;
+    A_long value = 0;
+    // Armed just before the step and disarmed after it; counted from the step's start.
+    std::optional<InjectedFault> fault;
+};
+
+// A step of kind on an instance, with the value it sets or sends.
+inline Step MakeStep(StepKind kind, int instance = 0, A_long value = 0) {
+    Step step;
+    step.kind = kind;
+    step.instance = instance;
+    step.value = value;
+    return step;
+}
+
+// "PF_Cmd_RENDER of instance 0, 37x23 8-bit at time 2"
+std::string Describe(const Step& step);
+
+struct Scenario {
+    std::string name;
+    std::vector<Step> steps;
+    bool heavy = false;  // large frames: its failure points run at the strictest level only
+};
+
+}  // namespace afterglaze::validator

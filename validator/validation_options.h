@@ -1,0 +1,28 @@
+// What a validation run is asked to do.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace afterglaze::validator {
+
+inline constexpr int kMinLevel = 1;
+inline constexpr int kMaxLevel = 3;
+
+struct ValidationOptions {
+    std::filesystem::path module;
+    // Every pattern, random sequence and random failure follows from it; a run logs it so that
+    // any finding can be replayed.
+    uint64_t seed = 0;
+    double seconds = 10;  // of random sequences
+    // 1: identity, lifecycle scenarios, odd hosts, random sequences without host failures.
+    // 2: and every failure point of every scenario but the largest, random host failures.
+    // 3: and the largest scenario's failure points, with more error codes and larger frames.
+    int level = 2;
+    // Names of the checks to run; empty runs every check of the level.
+    std::vector<std::string> checks;
+};
+
+}  // namespace afterglaze::validator
