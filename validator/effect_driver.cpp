@@ -65,6 +65,10 @@ A_long EffectDriver::Transfer(int instance) const {
 }
 
 void EffectDriver::Finding(const std::string& what) {
+    if (atEnd_) {
+        report_.Finding(context_, "at the end, " + what);
+        return;
+    }
     report_.Finding(context_,
                     "step " + std::to_string(stepNumber_) + " (" + Describe(step_) + "): " + what);
 }
@@ -356,13 +360,13 @@ void EffectDriver::Finish() {
     for (int number = 0; number < instanceCount(); ++number) {
         if (IsLive(number)) Apply(MakeStep(StepKind::Setdown, number));
     }
-    step_ = MakeStep(StepKind::OtherCommand, 0, PF_Cmd_GLOBAL_SETDOWN);
+    atEnd_ = true;
     const long handles = static_cast<long>(host_->handles().LiveCount());
     const long worlds =
         static_cast<long>(host_->LiveWorlds()) - static_cast<long>(injector_->AbandonedWorlds());
     if (handles + worlds != 0) {
         report_.totals().leaks += handles + worlds;
-        Finding("after every instance was set down, " + std::to_string(handles) +
+        Finding("when every instance was set down, " + std::to_string(handles) +
                 " handle(s) and " + std::to_string(worlds) +
                 " world(s) made by the effect are left");
     }

@@ -87,6 +87,7 @@ class EffectDriver {
     int stepNumber_ = 0;
     Step step_;
     bool finished_ = false;
+    bool atEnd_ = false;  // past the last step: findings are about what is left
 };
 
 }  // namespace afterglaze::validator

@@ -16,7 +16,8 @@ bool PlatformHasExportOrdinals() {
 }
 
 std::optional<std::string> ExportOrdinalProblem(const std::filesystem::path& module) {
-    HMODULE loaded = GetModuleHandleW(std::filesystem::absolute(module).wstring().c_str());
+    // By its file name, which does not depend on how the path that loaded it was spelled.
+    HMODULE loaded = GetModuleHandleW(module.filename().wstring().c_str());
     if (loaded == nullptr) return "the module is not loaded";
     const struct {
         WORD ordinal;

@@ -1,0 +1,79 @@
+// The validator against a module with one mistake each: every kind of fault it looks for is
+// found and named, and the mistake-free module passes the same checks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "validator/run_validation.h"
+
+namespace afterglaze::validator {
+namespace {
+
+struct Mutant {
+    const char* mutation;
+    std::vector<std::string> checks;
+    const char* finding;
+};
+
+void PrintTo(const Mutant& mutant, std::ostream* out) {
+    *out << mutant.mutation;
+}
+
+ValidationOptions OptionsFor(std::vector<std::string> checks) {
+    ValidationOptions options;
+    options.module = AFTERGLAZE_MUTANT_PATH;
+    options.seed = 7;
+    options.seconds = 0.1;
+    options.level = 2;
+    options.checks = std::move(checks);
+    return options;
+}
+
+class MutantTest : public ::testing::TestWithParam<Mutant> {
+  protected:
+    void TearDown() override { unsetenv("AFTERGLAZE_MUTATION"); }
+};
+
+TEST_P(MutantTest, IsFound) {
+    setenv("AFTERGLAZE_MUTATION", GetParam().mutation, 1);
+    std::ostringstream log;
+    EXPECT_EQ(RunValidation(OptionsFor(GetParam().checks), log), 1) << log.str();
+    EXPECT_NE(log.str().find(GetParam().finding), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("FAILED; replay with: afterglaze validate"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, MutantTest,
+    ::testing::Values(
+        Mutant{"rename",
+               {"identity"},
+               "the name is \"Afterglaze\" in the PiPL but \"Afterglow\" in the registration call"},
+        Mutant{
+            "throw-in-render", {"lifecycle"}, "an exception escaped MainEntry for PF_Cmd_RENDER"},
+        Mutant{"render-elsewhere", {"lifecycle"}, "pixel (0, 0) was never written"},
+        Mutant{"scribble-past-output",
+               {"lifecycle"},
+               "bytes outside the output's pixels were written"},
+        Mutant{"write-input", {"lifecycle"}, "the input frame was written"},
+        Mutant{"leak-on-setdown", {"lifecycle"}, "1 handle(s) and 1 world(s) made by the effect"},
+        Mutant{"ignore-params-ui", {"lifecycle"}, "Clear To is enabled with Transfer choice"},
+        Mutant{"write-on-frame-setup", {"lifecycle"}, "PF_Cmd_FRAME_SETUP (10) wrote PF_OutData"},
+        Mutant{"swallow-errors", {"random sequences"}, "answered 0, expected "}),
+    [](const auto& info) {
+        std::string name = info.param.mutation;
+        for (char& c : name) c = c == '-' ? '_' : c;
+        return name;
+    });
+
+TEST(Mutant, WithoutAMistakePassesTheSameChecks) {
+    std::ostringstream log;
+    EXPECT_EQ(
+        RunValidation(OptionsFor({"identity", "lifecycle", "odd hosts", "random sequences"}), log),
+        0)
+        << log.str();
+    EXPECT_NE(log.str().find("findings 0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace afterglaze::validator
