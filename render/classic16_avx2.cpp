@@ -18,17 +18,16 @@ inline __m256i BlendChannels(__m256i in, __m256i acc, __m256 amount) {
     return _mm256_cvttps_epi32(_mm256_add_ps(t, _mm256_cvtepi32_ps(in)));
 }
 
-// Four pixels.
+// Four pixels. Each 32-bit lane holds two channels of a pixel (alpha and red, or green and
+// blue); with the amount in 0..1 every result lies between in.c and acc.c, so it fits the
+// lane's half again.
 inline __m256i BlendFour(__m256i in, __m256i acc, __m256 amount) {
-    const auto pair = [amount](__m128i inChannels, __m128i accChannels) {
-        return BlendChannels(_mm256_cvtepu16_epi32(inChannels), _mm256_cvtepu16_epi32(accChannels),
-                             amount);
-    };
-    const __m256i p01 = pair(_mm256_castsi256_si128(in), _mm256_castsi256_si128(acc));
-    const __m256i p23 = pair(_mm256_extracti128_si256(in, 1), _mm256_extracti128_si256(acc, 1));
-    // With the amount in 0..1 every result lies between in.c and acc.c, so the saturating pack
-    // keeps it exactly. It interleaves the 128-bit halves: pixels come out as 0 2 1 3.
-    return _mm256_permute4x64_epi64(_mm256_packus_epi32(p01, p23), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i lows =
+        BlendChannels(_mm256_and_si256(in, low), _mm256_and_si256(acc, low), amount);
+    const __m256i highs =
+        BlendChannels(_mm256_srli_epi32(in, 16), _mm256_srli_epi32(acc, 16), amount);
+    return _mm256_or_si256(lows, _mm256_slli_epi32(highs, 16));
 }
 
 struct Blend {
@@ -41,10 +40,8 @@ struct Blend {
 
 // ---- Composites: one pixel per 32-bit lane, each channel in a vector of its own. ----
 
-// Eight pixels as their alpha-red and green-blue halves (one 32-bit lane per pixel, in the
-// order 0 1 4 5 2 3 6 7), and as separate channels.
+// Eight pixels as separate channels, one 32-bit lane per pixel (in the order 0 1 4 5 2 3 6 7).
 struct Channels {
-    __m256i alphaRed, greenBlue;
     __m256i alpha, red, green, blue;
 };
 
@@ -58,12 +55,8 @@ inline Channels Split(const Pixels16& pixels) {
     const __m256i alphaRed = EvenOrOddHalves(pixels, false);
     const __m256i greenBlue = EvenOrOddHalves(pixels, true);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
-    return {alphaRed,
-            greenBlue,
-            _mm256_and_si256(alphaRed, low),
-            _mm256_srli_epi32(alphaRed, 16),
-            _mm256_and_si256(greenBlue, low),
-            _mm256_srli_epi32(greenBlue, 16)};
+    return {_mm256_and_si256(alphaRed, low), _mm256_srli_epi32(alphaRed, 16),
+            _mm256_and_si256(greenBlue, low), _mm256_srli_epi32(greenBlue, 16)};
 }
 
 // The inverse of Split's shuffle.
@@ -87,78 +80,79 @@ inline __m256i Mul(__m256i a, __m256i b) {
     return _mm256_mullo_epi32(a, b);
 }
 
-// inA + fa - ((inA * fa) >> 15), kept to 16 bits.
-inline __m256i NewAlpha(__m256i inA, __m256i fa) {
-    const __m256i sum =
-        _mm256_sub_epi32(_mm256_add_epi32(inA, fa), _mm256_srli_epi32(Mul(inA, fa), 15));
-    return _mm256_and_si256(sum, _mm256_set1_epi32(0xFFFF));
-}
-
-// ((32768 - a) * b) >> 15: the weight truncated before the colour division.
-inline __m256i ScaledWeight(__m256i a, __m256i b) {
-    return _mm256_srli_epi32(Mul(_mm256_sub_epi32(_mm256_set1_epi32(32768), a), b), 15);
-}
-
-// n / d, truncated, for n <= 2^30 and 1 <= d <= 32768. The single-precision quotient is within
-// one of the true one (n and n / d each carry a relative error below 2^-24, and the quotient is
-// at most 2^15), so one exact remainder test in 32 bits settles it.
-inline __m256i Divide(__m256i n, __m256i d, __m256 df) {
-    __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), df));
-    const __m256i r = _mm256_sub_epi32(n, Mul(q, d));
-    q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(d, _mm256_set1_epi32(1))));
-    return _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), r));
-}
-
-// The alpha-red and green-blue halves of alpha with the colours of p1 and p2 mixed by the
-// weights w1 and w2. Where both weights are 0 the divisor is taken as 1 so that no lane divides
-// by zero; the caller replaces those lanes.
-struct Halves {
-    __m256i alphaRed, greenBlue;
+// The weight ((32768 - own) * other) >> 15 of the other pixel, and the new alpha
+// own + other - ((own * other) >> 15). As own * other = 32768 * other - (32768 - own) * other,
+// the new alpha is own + ceil((32768 - own) * other / 32768): one product gives both.
+struct Weighting {
+    __m256i otherWeight, alpha;
 };
 
-inline Halves Mix(__m256i alpha, __m256i w1, const Channels& p1, __m256i w2, const Channels& p2) {
-    const __m256i d = _mm256_max_epi32(_mm256_add_epi32(w1, w2), _mm256_set1_epi32(1));
-    const __m256 df = _mm256_cvtepi32_ps(d);
+inline Weighting Weigh(__m256i own, __m256i other) {
+    const __m256i product = Mul(_mm256_sub_epi32(_mm256_set1_epi32(32768), own), other);
+    const __m256i roundedUp = _mm256_add_epi32(product, _mm256_set1_epi32(32767));
+    return {_mm256_srli_epi32(product, 15),
+            _mm256_add_epi32(own, _mm256_srli_epi32(roundedUp, 15))};
+}
+
+// A little less than 1 / d, for Divide: (1 - 2^-21) / d.
+inline __m256 ShortReciprocal(__m256 d) {
+    return _mm256_div_ps(_mm256_set1_ps(1.0f - 0x1p-21f), d);
+}
+
+// n / d, truncated, for n <= 2^30 and 1 <= d <= 32768, with shortReciprocal from d. The
+// single-precision estimate n * shortReciprocal carries three roundings of at most 2^-24 each,
+// fewer than the 2^-21 the reciprocal is shortened by, so it stays below n / d; and with the
+// quotient at most 2^15 it falls short by less than 0.03. Its truncation is therefore the
+// quotient or one less, and one exact remainder test in 32 bits settles which.
+inline __m256i Divide(__m256i n, __m256i d, __m256 shortReciprocal) {
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), shortReciprocal));
+    const __m256i r = _mm256_sub_epi32(n, Mul(q, d));
+    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(d, _mm256_set1_epi32(1))));
+}
+
+// alpha, and the colours of p1 and p2 mixed by the weights w1 and w2.
+//
+// The weights give every shortcut of the definition its pixel: where one weight is 0 the
+// colours are the other pixel's. Only where both are 0 (both alphas 0) is there no divisor;
+// there p1's weight is taken as 1, which yields p1's colours, as the definition has it, and
+// keeps every lane's division defined.
+inline Pixels16 Mix(__m256i alpha, __m256i w1, const Channels& p1, __m256i w2, const Channels& p2) {
+    const __m256i sum = _mm256_add_epi32(w1, w2);
+    const __m256i noWeight = _mm256_cmpeq_epi32(sum, _mm256_setzero_si256());
+    const __m256i w = _mm256_sub_epi32(w1, noWeight), d = _mm256_sub_epi32(sum, noWeight);
+    const __m256 reciprocal = ShortReciprocal(_mm256_cvtepi32_ps(d));
     const auto colour = [&](__m256i c1, __m256i c2) {
-        return Divide(_mm256_add_epi32(Mul(w1, c1), Mul(w2, c2)), d, df);
+        return Divide(_mm256_add_epi32(Mul(w, c1), Mul(w2, c2)), d, reciprocal);
     };
-    return {Pack(alpha, colour(p1.red, p2.red)),
-            Pack(colour(p1.green, p2.green), colour(p1.blue, p2.blue))};
+    return Join(Pack(alpha, colour(p1.red, p2.red)),
+                Pack(colour(p1.green, p2.green), colour(p1.blue, p2.blue)));
 }
 
-inline __m256i Select(__m256i mask, __m256i whereSet, __m256i elsewhere) {
-    return _mm256_blendv_epi8(elsewhere, whereSet, mask);
-}
-
-// With fa > 0 the weights also give the pixel for inA = 0 (wa = fa: fa with the accumulation's
-// colours), so only fa = 0 needs lanes of its own.
+// The shortcuts fa = 0 (the input) and inA = 0 (fa with the accumulation's colours) are what
+// the weights give: wa = 0 and, as inA = 0 makes wa = fa, a zero input weight. Both alphas 0
+// leave the input.
 struct CompositeOver {
     __m256 amount;
 
     Pixels16 operator()(const Pixels16& inPixels, const Pixels16& accPixels) const {
         const Channels in = Split(inPixels), acc = Split(accPixels);
         const __m256i fa = FadedAlpha(acc.alpha, amount);
-        const __m256i wa = ScaledWeight(in.alpha, fa);
-        const Halves mixed = Mix(NewAlpha(in.alpha, fa), in.alpha, in, wa, acc);
-        const __m256i faZero = _mm256_cmpeq_epi32(fa, _mm256_setzero_si256());
-        return Join(Select(faZero, in.alphaRed, mixed.alphaRed),
-                    Select(faZero, in.greenBlue, mixed.greenBlue));
+        const Weighting w = Weigh(in.alpha, fa);
+        return Mix(w.alpha, in.alpha, in, w.otherWeight, acc);
     }
 };
 
-// With inA > 0 the weights also give the pixel for fa = 0 (wi = inA: the input), so only
-// inA = 0 needs lanes of its own.
+// The shortcuts inA = 0 (fa with the accumulation's colours) and fa = 0 (the input) are what
+// the weights give: wi = 0 and, as fa = 0 makes wi = inA, a zero accumulation weight. Both
+// alphas 0 leave alpha 0 with the accumulation's colours.
 struct CompositeUnder {
     __m256 amount;
 
     Pixels16 operator()(const Pixels16& inPixels, const Pixels16& accPixels) const {
         const Channels in = Split(inPixels), acc = Split(accPixels);
         const __m256i fa = FadedAlpha(acc.alpha, amount);
-        const __m256i wi = ScaledWeight(fa, in.alpha);
-        const Halves mixed = Mix(NewAlpha(in.alpha, fa), fa, acc, wi, in);
-        const __m256i inZero = _mm256_cmpeq_epi32(in.alpha, _mm256_setzero_si256());
-        return Join(Select(inZero, Pack(fa, acc.red), mixed.alphaRed),
-                    Select(inZero, acc.greenBlue, mixed.greenBlue));
+        const Weighting w = Weigh(fa, in.alpha);
+        return Mix(w.alpha, fa, acc, w.otherWeight, in);
     }
 };
 

@@ -189,6 +189,35 @@ TEST_F(VectorKernels8, CompositesMatchScalarOverAllAlphaPairs) {
     }
 }
 
+// 16 bits: every input alpha, each against accumulation alphas spread over the whole range,
+// with equal colours in both pixels (whose quotients are whole, the hardest case for a
+// single-precision estimate) beside random ones.
+class VectorKernels16 : public VectorKernels<PF_Pixel16> {};
+
+TEST_F(VectorKernels16, CompositesMatchScalarForEveryInputAlpha) {
+    constexpr A_long kWidth = PF_MAX_CHAN16 + 1, kHeight = 4;
+    TestWorld<PF_Pixel16> input({kWidth, kHeight}, kInputMarker);
+    TestWorld<PF_Pixel16> accum({kWidth, kHeight}, kAccumMarker);
+    std::uniform_int_distribution<int> anyAlpha(0, PF_MAX_CHAN16);
+    for (A_long y = 0; y < kHeight; ++y) {
+        for (A_long x = 0; x < kWidth; ++x) {
+            const PF_Pixel16 in = RandomPixel<PF_Pixel16>(rng_);
+            const PF_Pixel16 acc = RandomPixel<PF_Pixel16>(rng_);
+            const A_u_short accA = A_u_short(y == 0 ? PF_MAX_CHAN16 - x : anyAlpha(rng_));
+            input.set(x, y, {A_u_short(x), in.red, in.green, in.blue});
+            accum.set(x, y,
+                      {accA, y < 2 ? in.red : acc.red, y < 2 ? in.green : acc.green,
+                       y < 2 ? in.blue : acc.blue});
+        }
+    }
+    for (Kernel kernel : {Kernel::kCompositeOver, Kernel::kCompositeUnder}) {
+        for (int v : {1, 16384, 32769, 49152, 65535, 65536}) {
+            ASSERT_TRUE(BothFormsAgree(kernel, v, input, accum, {kWidth, kHeight}))
+                << KernelName(kernel) << ", V " << v << ", seed " << seed_;
+        }
+    }
+}
+
 // The entry points without an instruction set run the preferred one, whichever that is here.
 template <typename Pixel>
 class DefaultEntryPoints : public ::testing::Test {
