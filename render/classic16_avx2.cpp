@@ -101,8 +101,8 @@ inline __m256 ShortReciprocal(__m256 d) {
 
 // n / d, truncated, for n <= 2^30 and 1 <= d <= 32768, with shortReciprocal from d. The
 // single-precision estimate n * shortReciprocal carries three roundings of at most 2^-24 each,
-// fewer than the 2^-21 the reciprocal is shortened by, so it stays below n / d; and with the
-// quotient at most 2^15 it falls short by less than 0.03. Its truncation is therefore the
+// together less than the 2^-21 the reciprocal is shortened by, so it stays below n / d; and with
+// the quotient at most 2^15 it falls short by less than 0.03. Its truncation is therefore the
 // quotient or one less, and one exact remainder test in 32 bits settles which.
 inline __m256i Divide(__m256i n, __m256i d, __m256 shortReciprocal) {
     const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), shortReciprocal));
