@@ -22,11 +22,31 @@ std::vector<PF_Err> CodesFor(HostCall call, int level) {
 
 // The calls a scenario makes with nothing injected, as a run that must not report anything
 // the lifecycle check has not reported already.
-std::vector<CallRecord> CleanJournal(CheckContext& context, const Scenario& scenario) {
+std::vector<CallRecord> CleanJournal(CheckContext& context, const Scenario& scenario,
+                                     EffectSession& session) {
     std::ostringstream quiet;
     Report scratch(quiet);
     CheckContext silent{context.options, scratch};
-    return RunScenario(silent, scenario, "failure points").journal;
+    return RunScenario(silent, scenario, "failure points", &session).journal;
+}
+
+void FailEachCall(CheckContext& context, const Scenario& scenario, EffectSession& session,
+                  const std::vector<CallRecord>& journal) {
+    for (const CallRecord& record : journal) {
+        for (PF_Err code : CodesFor(record.call, context.options.level)) {
+            for (bool everyLaterCall : {false, true}) {
+                if (everyLaterCall && code != kInjectedError) continue;
+                const InjectedFault fault{record.call, record.nth, code, everyLaterCall};
+                const ScenarioRun run =
+                    RunScenario(context, scenario, "failure points", &session, fault);
+                if (run.completed && !run.faultFired) {
+                    context.report.Finding(
+                        {"failure points", scenario.name, context.options.seed, Describe(fault)},
+                        "the call was not made again: the scenario does not repeat itself");
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -37,21 +57,19 @@ void CheckFailurePoints(CheckContext& context) {
     for (const Scenario& scenario : LifecycleScenarios()) {
         if (scenario.heavy && context.options.level < kMaxLevel) continue;
         ++scenarios;
-        const std::vector<CallRecord> journal = CleanJournal(context, scenario);
-        for (const CallRecord& record : journal) {
-            for (PF_Err code : CodesFor(record.call, context.options.level)) {
-                for (bool everyLaterCall : {false, true}) {
-                    if (everyLaterCall && code != kInjectedError) continue;
-                    const InjectedFault fault{record.call, record.nth, code, everyLaterCall};
-                    const ScenarioRun run = RunScenario(context, scenario, "failure points", fault);
-                    if (run.completed && !run.faultFired) {
-                        context.report.Finding(
-                            {"failure points", scenario.name, context.options.seed,
-                             Describe(fault)},
-                            "the call was not made again: the scenario does not repeat itself");
-                    }
-                }
+        std::vector<CallRecord> journal;
+        // The scenario's runs share one loaded effect, as a host keeps a plug-in loaded.
+        try {
+            EffectSession session(context.options.module);
+            journal = CleanJournal(context, scenario, session);
+            FailEachCall(context, scenario, session, journal);
+            if (auto problem = session.Close()) {
+                context.report.Finding({"failure points", scenario.name, context.options.seed, ""},
+                                       *problem);
             }
+        } catch (const std::exception& error) {
+            context.report.Finding({"failure points", scenario.name, context.options.seed, ""},
+                                   error.what());
         }
         calls += static_cast<long>(journal.size());
         context.report.log() << "  \"" << scenario.name << "\": " << journal.size()

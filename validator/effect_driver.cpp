@@ -43,11 +43,23 @@ bool WritesNothing(const PF_OutData& out) {
 
 EffectDriver::EffectDriver(const std::filesystem::path& module, Report& report,
                            FindingContext context)
-    : report_(report), context_(std::move(context)) {
-    host_ = std::make_unique<refhost::HostServices>();
-    SetCrashContext(context_.check + " \"" + context_.scenario + "\": loading " + module.string());
-    effect_ = std::make_unique<refhost::Effect>(module, *host_);
-    injector_ = std::make_unique<FaultInjector>(*host_);
+    : EffectDriver(std::make_unique<EffectSession>(module), nullptr, report, std::move(context)) {}
+
+EffectDriver::EffectDriver(EffectSession& session, Report& report, FindingContext context)
+    : EffectDriver(nullptr, &session, report, std::move(context)) {}
+
+EffectDriver::EffectDriver(std::unique_ptr<EffectSession> own, EffectSession* shared,
+                           Report& report, FindingContext context)
+    : report_(report),
+      context_(std::move(context)),
+      ownSession_(std::move(own)),
+      host_(&(ownSession_ ? *ownSession_ : *shared).host()),
+      effect_(&(ownSession_ ? *ownSession_ : *shared).effect()),
+      injector_(std::make_unique<FaultInjector>(*host_)),
+      handlesBefore_(host_->handles().LiveCount()),
+      worldsBefore_(host_->LiveWorlds()),
+      problemsSeen_(host_->problems().size()),
+      hostGuardsBroken_(!host_->WorldGuardsIntact()) {
     CheckHost(nullptr);
 }
 
@@ -361,22 +373,18 @@ void EffectDriver::Finish() {
         if (IsLive(number)) Apply(MakeStep(StepKind::Setdown, number));
     }
     atEnd_ = true;
-    const long handles = static_cast<long>(host_->handles().LiveCount());
-    const long worlds =
-        static_cast<long>(host_->LiveWorlds()) - static_cast<long>(injector_->AbandonedWorlds());
+    const long handles = static_cast<long>(host_->handles().LiveCount() - handlesBefore_);
+    const long worlds = static_cast<long>(host_->LiveWorlds() - worldsBefore_) -
+                        static_cast<long>(injector_->AbandonedWorlds());
     if (handles + worlds != 0) {
         report_.totals().leaks += handles + worlds;
-        Finding("when every instance was set down, " + std::to_string(handles) +
-                " handle(s) and " + std::to_string(worlds) +
-                " world(s) made by the effect are left");
+        Finding("when every instance was set down, " + std::to_string(handles) + " handle(s) and " +
+                std::to_string(worlds) + " world(s) made by the effect are left");
     }
     injector_->Disarm();
-    try {
-        effect_->Close();
-    } catch (const refhost::HostError& error) {
-        Finding(error.what());
-    } catch (...) {
-        Finding("an exception escaped MainEntry for PF_Cmd_GLOBAL_SETDOWN (3)");
+    injector_->ReclaimAbandonedWorlds();
+    if (ownSession_) {
+        if (auto problem = ownSession_->Close()) Finding(*problem);
     }
 }
 

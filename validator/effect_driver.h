@@ -1,6 +1,6 @@
-// The command sequence driver: the effect loaded into a fresh reference host with the fault
-// injector in front of it, the effect's instances, and the invariants checked after every
-// command it sends. Scenarios, random sequences and the fuzzer all drive the effect through it.
+// The command sequence driver: a loaded effect with the fault injector in front of its host,
+// the instances of one run, and the invariants checked after every command it sends.
+// Scenarios, random sequences and the fuzzer all drive the effect through it.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reference_host/reference_host.h"
+#include "validator/effect_session.h"
 #include "validator/expected_result.h"
 #include "validator/fault_injector.h"
 #include "validator/report.h"
@@ -17,9 +18,11 @@ namespace afterglaze::validator {
 
 class EffectDriver {
   public:
-    // Registers the module and sends GLOBAL_SETUP and PARAMS_SETUP. Throws refhost::HostError
-    // when the module cannot be loaded or set up.
+    // A run in a session of its own, closed by Finish. Throws refhost::HostError when the
+    // module cannot be loaded or set up.
     EffectDriver(const std::filesystem::path& module, Report& report, FindingContext context);
+    // A run in a session that outlives it. What the runs before left is not this run's.
+    EffectDriver(EffectSession& session, Report& report, FindingContext context);
     ~EffectDriver();
     EffectDriver(const EffectDriver&) = delete;
     EffectDriver& operator=(const EffectDriver&) = delete;
@@ -30,8 +33,9 @@ class EffectDriver {
 
     // Runs one step. A step on an instance that is gone, or never was, does nothing.
     void Apply(const Step& step);
-    // Sets down every instance that is left, checks that nothing the effect made is left
-    // behind, then sends GLOBAL_SETDOWN.
+    // Sets down every instance that is left and checks that nothing the effect made in this
+    // run is left behind; the host then takes back the worlds it refused to dispose. Sends
+    // GLOBAL_SETDOWN when the session is the run's own.
     void Finish();
 
     // Every host call that could fail, in the order the effect made them.
@@ -54,6 +58,8 @@ class EffectDriver {
         PF_OutData out;
     };
 
+    EffectDriver(std::unique_ptr<EffectSession> own, EffectSession* shared, Report& report,
+                 FindingContext context);
     Sent Send(PF_Cmd cmd, Instance* instance, A_long time = 0,
               const PF_EffectWorld* input = nullptr, PF_EffectWorld* output = nullptr,
               void* extra = nullptr);
@@ -78,12 +84,16 @@ class EffectDriver {
 
     Report& report_;
     FindingContext context_;
-    std::unique_ptr<refhost::HostServices> host_;
-    std::unique_ptr<refhost::Effect> effect_;
+    std::unique_ptr<EffectSession> ownSession_;  // null when the session outlives the run
+    refhost::HostServices* host_;
+    refhost::Effect* effect_;
     std::unique_ptr<FaultInjector> injector_;
+    // What the host held before this run: what earlier runs left is not this run's to answer for.
+    std::size_t handlesBefore_;
+    std::size_t worldsBefore_;
+    std::size_t problemsSeen_;
+    bool hostGuardsBroken_;
     std::vector<Instance> instances_;
-    std::size_t problemsSeen_ = 0;
-    bool hostGuardsBroken_ = false;
     int stepNumber_ = 0;
     Step step_;
     bool finished_ = false;

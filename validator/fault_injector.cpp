@@ -145,6 +145,18 @@ void FaultInjector::Disarm() {
     host_.calls().ClearFaults();
 }
 
+void FaultInjector::ReclaimAbandonedWorlds() {
+    refhost::ParameterSet params;
+    auto active = host_.Activate(params);
+    for (const void* pixels : abandonedWorlds_) {
+        PF_EffectWorld world{};
+        world.data = static_cast<PF_PixelPtr>(const_cast<void*>(pixels));
+        original_.dispose_world(active.effectRef(), &world);
+        liveWorlds_.erase(pixels);
+    }
+    abandonedWorlds_.clear();
+}
+
 std::vector<CallRecord> FaultInjector::TakeCalls() {
     SyncLedger();
     std::vector<CallRecord> calls(journal_.begin() + static_cast<std::ptrdiff_t>(taken_),

@@ -70,6 +70,8 @@ class FaultInjector {
     // Live worlds whose dispose_world was refused: the effect was told it could not give them
     // back, so they do not count as leaked.
     std::size_t AbandonedWorlds() const { return abandonedWorlds_.size(); }
+    // The host takes those worlds back, as it does when it unloads an effect.
+    void ReclaimAbandonedWorlds();
 
   private:
     struct Wrapped;  // the C entry points placed in the host's table

@@ -5,20 +5,22 @@
 namespace afterglaze::validator {
 
 ScenarioRun RunScenario(CheckContext& context, const Scenario& scenario, const char* check,
-                        const std::optional<InjectedFault>& fault) {
+                        EffectSession* session, const std::optional<InjectedFault>& fault) {
     const FindingContext where{check, scenario.name, context.options.seed,
                                fault ? Describe(*fault) : ""};
     ++context.report.totals().scenarioRuns;
     if (fault) ++context.report.totals().failurePoints;
     ScenarioRun run;
     try {
-        EffectDriver driver(context.options.module, context.report, where);
-        if (fault) driver.Arm(*fault);
-        for (const Step& step : scenario.steps) driver.Apply(step);
-        driver.Finish();
+        auto driver =
+            session ? std::make_unique<EffectDriver>(*session, context.report, where)
+                    : std::make_unique<EffectDriver>(context.options.module, context.report, where);
+        if (fault) driver->Arm(*fault);
+        for (const Step& step : scenario.steps) driver->Apply(step);
+        driver->Finish();
         run.completed = true;
-        run.faultFired = driver.faultFired();
-        run.journal = driver.journal();
+        run.faultFired = driver->faultFired();
+        run.journal = driver->journal();
     } catch (const std::exception& error) {
         context.report.Finding(where, std::string("the run could not go on: ") + error.what());
     }

@@ -1,10 +1,12 @@
-// One run of a scenario in a fresh host, with or without a host failure injected.
+// One run of a scenario, with or without a host failure injected: in a session of its own, or
+// in one that the runs of a scenario share.
 #pragma once
 
 #include <optional>
 #include <vector>
 
 #include "validator/checks.h"
+#include "validator/effect_session.h"
 #include "validator/fault_injector.h"
 #include "validator/step.h"
 
@@ -17,6 +19,7 @@ struct ScenarioRun {
 };
 
 ScenarioRun RunScenario(CheckContext& context, const Scenario& scenario, const char* check,
+                        EffectSession* session = nullptr,
                         const std::optional<InjectedFault>& fault = std::nullopt);
 
 }  // namespace afterglaze::validator
