@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native module and its tests, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then Afterglaze.aex cross-built for Windows
-# and checked under Wine.
+# and checked under Wine, and last a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -15,3 +15,5 @@ run_preset() {
 run_preset native
 run_preset sanitize
 run_preset windows
+# A short, bounded run of each fuzz target.
+scripts/fuzz.sh

@@ -1,0 +1,64 @@
+// The afterglaze tool's PNG reading on any bytes: an image that agrees with its header, or
+// CliError naming the file; never a crash, a hang or an exception of another kind.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cli/cli_error.h"
+#include "cli/png_io.h"
+#include "fuzz/fuzz_target.h"
+
+namespace afterglaze::fuzz {
+namespace {
+
+// The tool reads images of up to cli::kMaxPixels; the fuzzer stays within its memory limit.
+constexpr long long kMostPixels = 1 << 22;
+
+// The reader takes a path, so each input becomes this process's own file.
+const std::filesystem::path& InputPath() {
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("afterglaze-png-fuzz-" + std::to_string(getpid()) + ".png");
+    return path;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "PNG reading: %s\n", what.c_str());
+    std::abort();
+}
+
+void Read(const std::filesystem::path& path) {
+    const cli::PngHeader header = cli::ReadPngHeader(path);
+    if ((long long)header.width * header.height > kMostPixels) return;
+    const cli::Image image = cli::ReadPng(path);
+    if (image.width != header.width || image.height != header.height ||
+        image.depth != header.depth) {
+        Fail("the image does not match its header");
+    }
+    if (image.rgba.size() != std::size_t(image.width) * image.height * 4) {
+        Fail("the image holds the wrong number of samples");
+    }
+    for (uint16_t sample : image.rgba) {
+        if (sample > cli::MaxChannel(image.depth)) Fail("a sample is out of range");
+    }
+}
+
+}  // namespace
+}  // namespace afterglaze::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace afterglaze::fuzz;
+    std::FILE* file = std::fopen(InputPath().c_str(), "wb");
+    if (file == nullptr) Fail("cannot write " + InputPath().string());
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    try {
+        Read(InputPath());
+    } catch (const afterglaze::cli::CliError&) {
+        // A file the tool refuses, by name: what it should do with bad bytes.
+    }
+    return 0;
+}
