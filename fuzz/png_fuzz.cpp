@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace afterglaze::fuzz;
     std::FILE* file = std::fopen(InputPath().c_str(), "wb");
     if (file == nullptr) Fail("cannot write " + InputPath().string());
-    std::fwrite(data, 1, size, file);
+    if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
     try {
         Read(InputPath());

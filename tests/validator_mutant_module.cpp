@@ -56,6 +56,10 @@ void ScribblePastOutput(PF_LayerDef& output) {
 PF_Err RenderMutated(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                      PF_LayerDef* output, void* extra) {
     if (Mutation("throw-in-render")) throw std::runtime_error("mutant");
+    if (Mutation("crash-in-render")) {
+        // Reads far before the input, as a wrong stride might.
+        return reinterpret_cast<volatile unsigned char*>(params[0]->u.ld.data)[-(1L << 40)];
+    }
     if (Mutation("render-elsewhere")) {
         // The effect renders, but into memory of its own rather than the host's output.
         std::vector<unsigned char> elsewhere(std::size_t(output->rowbytes) * output->height);

@@ -66,6 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(Mutant, ACrashIsAFindingAndTheRunGoesOn) {
+    setenv("AFTERGLAZE_MUTATION", "crash-in-render", 1);
+    std::ostringstream log;
+    const int status = RunValidation(OptionsFor({"lifecycle", "setup failures"}), log);
+    unsetenv("AFTERGLAZE_MUTATION");
+    EXPECT_EQ(status, 1) << log.str();
+    const std::string text = log.str();
+    const std::size_t crash =
+        text.find("the process crashed while running lifecycle \"one instance");
+    ASSERT_NE(crash, std::string::npos) << text;
+    const std::size_t finding = text.find("before the check was done", crash);
+    ASSERT_NE(finding, std::string::npos) << text;
+    EXPECT_NE(text.find("[setup failures]", finding), std::string::npos) << text;
+    EXPECT_NE(text.find("findings 1\n"), std::string::npos) << text;
+}
+
 TEST(Mutant, WithoutAMistakePassesTheSameChecks) {
     std::ostringstream log;
     EXPECT_EQ(

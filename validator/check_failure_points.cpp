@@ -55,7 +55,9 @@ void CheckFailurePoints(CheckContext& context) {
     long calls = 0;
     int scenarios = 0;
     for (const Scenario& scenario : LifecycleScenarios()) {
-        if (scenario.heavy && context.options.level < kMaxLevel) continue;
+        if (scenario.breaksProtocol || (scenario.heavy && context.options.level < kMaxLevel)) {
+            continue;
+        }
         ++scenarios;
         std::vector<CallRecord> journal;
         // The scenario's runs share one loaded effect, as a host keeps a plug-in loaded.

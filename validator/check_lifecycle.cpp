@@ -7,9 +7,13 @@
 namespace afterglaze::validator {
 
 void CheckLifecycle(CheckContext& context) {
-    const std::vector<Scenario> scenarios = LifecycleScenarios();
-    for (const Scenario& scenario : scenarios) RunScenario(context, scenario, "lifecycle");
-    context.report.log() << "  " << scenarios.size() << " scenarios\n";
+    int run = 0;
+    for (const Scenario& scenario : LifecycleScenarios()) {
+        if (scenario.breaksProtocol) continue;
+        RunScenario(context, scenario, "lifecycle");
+        ++run;
+    }
+    context.report.log() << "  " << run << " scenarios\n";
 }
 
 }  // namespace afterglaze::validator

@@ -64,7 +64,7 @@ class OddHosts {
         constexpr const char* kScenario = "no basic suite";
         refhost::ParameterSet params = effect_.parameters();
         refhost::Image input(8, 8, refhost::PixelDepth::Bits8);
-        PaintInput(input, context_.options.seed, 0, 1);
+        PaintInput(input.world(), context_.options.seed, 0, 1);
         refhost::Image output(8, 8, refhost::PixelDepth::Bits8);
         FillWithMarker(output);
         PF_EffectWorld outputRecord = output.world();

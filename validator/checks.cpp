@@ -10,6 +10,7 @@ const std::vector<Check>& AllChecks() {
         {"setup failures", 2, CheckSetupFailures},
         {"failure points", 2, CheckFailurePoints},
         {"random sequences", 1, CheckRandomSequences},
+        {"protocol breaks", 3, CheckProtocolBreaks},
     };
     return checks;
 }

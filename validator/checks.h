@@ -28,5 +28,6 @@ void CheckOddHosts(CheckContext& context);
 void CheckSetupFailures(CheckContext& context);
 void CheckFailurePoints(CheckContext& context);
 void CheckRandomSequences(CheckContext& context);
+void CheckProtocolBreaks(CheckContext& context);
 
 }  // namespace afterglaze::validator

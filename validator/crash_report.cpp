@@ -16,15 +16,16 @@ namespace {
 
 // Filled outside the handler, so that the handler only writes bytes that are already there.
 char gContext[1024] = "the validator's start-up";
+int gOutput = 2;
 
 constexpr std::array kSignals = {SIGSEGV, SIGABRT, SIGFPE, SIGILL};
 
 void WriteText(const char* text) {
     const auto length = static_cast<unsigned>(std::strlen(text));
 #if defined(_WIN32)
-    _write(2, text, length);
+    _write(gOutput, text, length);
 #else
-    if (write(2, text, length) < 0) return;
+    if (write(gOutput, text, length) < 0) return;
 #endif
 }
 
@@ -56,19 +57,20 @@ void Install() {
 #else
 std::array<struct sigaction, kSignals.size()> gPrevious{};
 
-extern "C" void OnCrash(int signal) {
+extern "C" void OnCrash(int signal, siginfo_t* info, void*) {
     WriteContext();
     // The previous handler (a sanitizer's, say) gets the signal again, with everything it had
-    // asked for; returning from here re-runs the faulting instruction, which raises it anew.
+    // asked for: a fault recurs as this handler returns; a signal that was sent is sent again.
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
         if (kSignals[i] == signal) sigaction(signal, &gPrevious[i], nullptr);
     }
-    if (signal == SIGABRT) raise(signal);
+    if (info == nullptr || info->si_code <= 0 || signal == SIGABRT) raise(signal);
 }
 
 void Install() {
     struct sigaction action {};
-    action.sa_handler = OnCrash;
+    action.sa_sigaction = OnCrash;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
         sigaction(kSignals[i], &action, &gPrevious[i]);
@@ -80,6 +82,10 @@ void Install() {
 
 void InstallCrashReport() {
     Install();
+}
+
+void SetCrashOutput(int fd) {
+    gOutput = fd;
 }
 
 void SetCrashContext(const std::string& context) {

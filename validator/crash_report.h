@@ -11,6 +11,9 @@ namespace afterglaze::validator {
 // for instance).
 void InstallCrashReport();
 
+// Where the crash line goes: stderr unless told otherwise.
+void SetCrashOutput(int fd);
+
 // Replaces the context line. Cheap enough to call before every command.
 void SetCrashContext(const std::string& context);
 

@@ -6,6 +6,7 @@
 #include "host/parameters.h"
 #include "validator/crash_report.h"
 #include "validator/input_frames.h"
+#include "validator/input_world.h"
 #include "validator/world_checks.h"
 
 namespace afterglaze::validator {
@@ -271,18 +272,20 @@ void EffectDriver::SetupAgain(Instance& instance) {
 }
 
 void EffectDriver::Render(Instance& instance, int number, const FrameSpec& frame) {
-    const refhost::PixelDepth depth =
-        frame.deep ? refhost::PixelDepth::Bits16 : refhost::PixelDepth::Bits8;
-    refhost::Image input(frame.width, frame.height, depth, frame.inputRows);
-    PaintInput(input, context_.seed, number, frame.time);
-    const std::vector<unsigned char> inputBefore = input.PixelBytes();
-    refhost::Image output(frame.OutputWidth(), frame.OutputHeight(), depth, frame.outputRows);
+    InputWorld input(frame.width, frame.height, frame.deep != frame.inputOfOtherDepth,
+                     frame.inputRows);
+    PaintInput(input.world(), context_.seed, number, frame.time);
+    const std::vector<unsigned char> inputBefore = PixelBytes(input.world());
+    refhost::Image output(frame.OutputWidth(), frame.OutputHeight(),
+                          frame.deep ? refhost::PixelDepth::Bits16 : refhost::PixelDepth::Bits8,
+                          frame.outputRows);
     FillWithMarker(output);
 
     // Given an output of another size than the input, a Classic choice writes nothing into an
     // accumulation image that fits the input and is not started afresh.
-    const bool sameSize = SameShape(input.world(), output.world());
-    const bool leftAlone = !sameSize && IsClassic(Transfer(number)) && frame.time > 0 &&
+    const bool sameShape = SameShape(input.world(), output.world());
+    const bool leftAlone = !sameShape && !frame.inputOfOtherDepth && IsClassic(Transfer(number)) &&
+                           frame.time > 0 &&
                            AccumulationFits(instance, input.world(), output.world());
     const std::vector<unsigned char> accumBefore =
         leftAlone ? PixelBytes(*AccumWorld(instance)) : std::vector<unsigned char>();
@@ -291,7 +294,7 @@ void EffectDriver::Render(Instance& instance, int number, const FrameSpec& frame
     ++report_.totals().renders;
     const Sent sent = Send(PF_Cmd_RENDER, &instance, frame.time, &input.world(), &outputRecord);
 
-    if (!input.GuardsIntact() || input.PixelBytes() != inputBefore) {
+    if (!input.GuardsIntact() || PixelBytes(input.world()) != inputBefore) {
         GuardViolation("the input frame was written");
     }
     if (!output.GuardsIntact()) GuardViolation("bytes outside the output's pixels were written");
@@ -303,7 +306,7 @@ void EffectDriver::Render(Instance& instance, int number, const FrameSpec& frame
         if (accum == nullptr || PixelBytes(*accum) != accumBefore) {
             Finding("the accumulation image changed although the output did not fit it");
         }
-    } else if (sameSize) {
+    } else if (sameShape) {
         const PF_EffectWorld* accum = AccumWorld(instance);
         if (accum == nullptr) {
             Finding("no accumulation image after a successful render");

@@ -40,12 +40,12 @@ uint64_t Mix(uint64_t value) {
     return value ^ (value >> 31);
 }
 
-void PaintInput(refhost::Image& image, uint64_t seed, int instance, A_long time) {
+void PaintInput(PF_EffectWorld& world, uint64_t seed, int instance, A_long time) {
     const uint64_t frameKey = Mix(Mix(seed ^ uint64_t(instance) << 40) ^ uint32_t(time));
-    if (image.depth() == refhost::PixelDepth::Bits16) {
-        PaintRows<PF_Pixel16, A_u_short>(image.world(), frameKey, PF_MAX_CHAN16);
+    if (world.world_flags & PF_WorldFlag_DEEP) {
+        PaintRows<PF_Pixel16, A_u_short>(world, frameKey, PF_MAX_CHAN16);
     } else {
-        PaintRows<PF_Pixel8, A_u_char>(image.world(), frameKey, PF_MAX_CHAN8);
+        PaintRows<PF_Pixel8, A_u_char>(world, frameKey, PF_MAX_CHAN8);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "reference_host/image.h"
+#include "hostapi/pf_effect_api.h"
 
 namespace afterglaze::validator {
 
@@ -12,6 +12,6 @@ namespace afterglaze::validator {
 uint64_t Mix(uint64_t value);
 
 // A quarter of the channels are 0 or the depth's maximum, the rest spread over the range.
-void PaintInput(refhost::Image& image, uint64_t seed, int instance, A_long time);
+void PaintInput(PF_EffectWorld& world, uint64_t seed, int instance, A_long time);
 
 }  // namespace afterglaze::validator

@@ -6,6 +6,7 @@
 #include "reference_host/reference_host.h"
 #include "validator/checks.h"
 #include "validator/crash_report.h"
+#include "validator/isolated_check.h"
 
 namespace afterglaze::validator {
 namespace {
@@ -38,7 +39,7 @@ int RunValidation(const ValidationOptions& given, std::ostream& log) {
         if (!Selected(options, check)) continue;
         log << "[" << check.name << "]\n" << std::flush;
         SetCrashContext(std::string("the ") + check.name + " check");
-        check.run(context);
+        RunIsolated(check, context);
     }
     report.PrintSummary();
     if (report.totals().findings == 0) {

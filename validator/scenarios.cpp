@@ -226,6 +226,21 @@ Scenario OutputOfAnotherSize() {
              Set(StepKind::SetTransfer, TRANSFER_SCREEN), RenderAt(7, into(36, 22)), RenderAt(8)}};
 }
 
+// Only the Classic choices: the host's own services refuse worlds of two depths.
+Scenario InputOfOtherDepth() {
+    FrameSpec other = Deep();
+    other.inputOfOtherDepth = true;
+    FrameSpec otherShallow;
+    otherShallow.inputOfOtherDepth = true;
+    Scenario scenario{"input of another depth than the output",
+                      {New(), Set(StepKind::SetTransfer, TRANSFER_BLEND_CLASSIC),
+                       RenderAt(0, Deep()), RenderAt(1, Deep()), RenderAt(2, other),
+                       Set(StepKind::SetTransfer, TRANSFER_COMPOSITE_UNDER_CLASSIC),
+                       RenderAt(3, other), RenderAt(4), RenderAt(5, otherShallow)}};
+    scenario.breaksProtocol = true;
+    return scenario;
+}
+
 Scenario ParameterChanges() {
     Scenario scenario{"parameter changes", {New()}};
     for (const auto& [value, name] : TransferChoices()) {
@@ -260,6 +275,7 @@ std::vector<Scenario> LifecycleScenarios() {
     scenarios.push_back(NoRenders());
     scenarios.push_back(OutputOfAnotherSize());
     scenarios.push_back(ParameterChanges());
+    scenarios.push_back(InputOfOtherDepth());
     return scenarios;
 }
 

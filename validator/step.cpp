@@ -14,6 +14,7 @@ std::string Frame(const FrameSpec& frame) {
     if (frame.OutputWidth() != frame.width || frame.OutputHeight() != frame.height) {
         text += " into a " + Size(frame.OutputWidth(), frame.OutputHeight()) + " output";
     }
+    if (frame.inputOfOtherDepth) text += (frame.deep ? ", 8-bit input" : ", 16-bit input");
     if (frame.inputRows == refhost::RowLayout::Tight) text += ", tight input rows";
     if (frame.outputRows == refhost::RowLayout::Tight) text += ", tight output rows";
     return text + " at time " + std::to_string(frame.time);

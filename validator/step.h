@@ -37,6 +37,8 @@ struct FrameSpec {
     // A host that passes an output of another size than the input; 0 means the input's.
     A_long outputWidth = 0;
     A_long outputHeight = 0;
+    // A host that breaks the protocol: the input at the other depth than the output.
+    bool inputOfOtherDepth = false;
 
     A_long OutputWidth() const { return outputWidth ? outputWidth : width; }
     A_long OutputHeight() const { return outputHeight ? outputHeight : height; }
@@ -67,6 +69,9 @@ struct Scenario {
     std::string name;
     std::vector<Step> steps;
     bool heavy = false;  // large frames: its failure points run at the strictest level only
+    // A host that breaks the protocol, which the effect need not serve well but must survive:
+    // the protocol breaks check runs it, at the strictest level.
+    bool breaksProtocol = false;
 };
 
 }  // namespace afterglaze::validator

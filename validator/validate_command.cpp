@@ -100,7 +100,10 @@ a summary; exits with 1 when anything was found.
   --seconds S    how long to run random sequences (default 10; 0 runs none)
   --level 1-3    1: identity, lifecycle, odd hosts, random sequences without host failures;
                  2: and every failure point, random host failures (default);
-                 3: and the 1920x1080 scenario's failure points, more error codes, larger frames
+                 3: and the 1920x1080 scenario's failure points, more error codes, larger
+                    frames, and hosts that break the protocol
+Each check runs in a process of its own where the system allows, so that a crash in the
+effect is reported as a finding and the run goes on.
 )";
 }
 

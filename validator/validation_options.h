@@ -19,7 +19,8 @@ struct ValidationOptions {
     double seconds = 10;  // of random sequences
     // 1: identity, lifecycle scenarios, odd hosts, random sequences without host failures.
     // 2: and every failure point of every scenario but the largest, random host failures.
-    // 3: and the largest scenario's failure points, with more error codes and larger frames.
+    // 3: and the largest scenario's failure points, more error codes, larger frames, and hosts
+    //    that break the protocol.
     int level = 2;
     // Names of the checks to run; empty runs every check of the level.
     std::vector<std::string> checks;
