@@ -42,6 +42,7 @@ A_long InputWorld::PixelRowBytes() const {
 bool InputWorld::GuardsIntact() const {
     const unsigned char* first = memory_.data() + kFrontGuard;
     if (!AllGuard(memory_.data(), first)) return false;
+    if (world_.width <= 0) return true;  // an empty world has no rows in memory
     for (A_long y = 0; y + 1 < world_.height; ++y) {
         const unsigned char* row = first + std::size_t(y) * world_.rowbytes;
         if (!AllGuard(row + PixelRowBytes(), row + world_.rowbytes)) return false;

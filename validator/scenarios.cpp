@@ -126,6 +126,19 @@ Scenario SmallSizes() {
     return scenario;
 }
 
+Scenario EmptyFrames() {
+    Scenario scenario{"empty frames", {New()}};
+    for (A_long transfer : {TRANSFER_BLEND, TRANSFER_SCREEN, TRANSFER_BLEND_CLASSIC}) {
+        scenario.steps.push_back(Set(StepKind::SetTransfer, transfer));
+        for (const auto& [width, height] : {std::pair{0, 0}, {0, 5}, {5, 0}}) {
+            for (A_long time : {0, 1})
+                scenario.steps.push_back(RenderAt(time, Frame(width, height)));
+        }
+        scenario.steps.push_back(RenderAt(2));
+    }
+    return scenario;
+}
+
 Scenario FullHd() {
     return {"size 1920x1080",
             {New(), RenderAt(0, Frame(1920, 1080)), RenderAt(1, Frame(1920, 1080)),
@@ -258,9 +271,9 @@ Scenario ParameterChanges() {
 }  // namespace
 
 std::vector<Scenario> LifecycleScenarios() {
-    std::vector<Scenario> scenarios = {OneInstance(), SideBySide(), FlattenAndRenderAgain(),
-                                       DepthSwitch(), SizeChange(), Times(),
-                                       SmallSizes(),  FullHd()};
+    std::vector<Scenario> scenarios = {OneInstance(), SideBySide(),  FlattenAndRenderAgain(),
+                                       DepthSwitch(), SizeChange(),  Times(),
+                                       SmallSizes(),  EmptyFrames(), FullHd()};
     for (const auto& [value, name] : TransferChoices()) {
         scenarios.push_back(EveryClearTo(value, name));
     }
