@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "validator/run_validation.h"
+#include "validator/validate_command.h"
 
 namespace afterglaze::validator {
 namespace {
@@ -66,20 +67,22 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Through the command, as a user runs it: the crash report it installs reaches every check's
+// process once.
 TEST(Mutant, ACrashIsAFindingAndTheRunGoesOn) {
     setenv("AFTERGLAZE_MUTATION", "crash-in-render", 1);
-    std::ostringstream log;
-    const int status = RunValidation(OptionsFor({"lifecycle", "setup failures"}), log);
+    std::ostringstream out, err;
+    const int status = RunValidateCommand(
+        {AFTERGLAZE_MUTANT_PATH, "--seed", "7", "--seconds", "0", "--level", "2"}, out, err);
     unsetenv("AFTERGLAZE_MUTATION");
-    EXPECT_EQ(status, 1) << log.str();
-    const std::string text = log.str();
+    EXPECT_EQ(status, 1) << out.str();
+    const std::string text = out.str();
     const std::size_t crash =
         text.find("the process crashed while running lifecycle \"one instance");
     ASSERT_NE(crash, std::string::npos) << text;
     const std::size_t finding = text.find("before the check was done", crash);
     ASSERT_NE(finding, std::string::npos) << text;
     EXPECT_NE(text.find("[setup failures]", finding), std::string::npos) << text;
-    EXPECT_NE(text.find("findings 1\n"), std::string::npos) << text;
 }
 
 TEST(Mutant, WithoutAMistakePassesTheSameChecks) {

@@ -81,6 +81,10 @@ void Install() {
 }  // namespace
 
 void InstallCrashReport() {
+    // Once per process: a second time would make the handler its own predecessor.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     Install();
 }
 
