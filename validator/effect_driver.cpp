@@ -376,9 +376,10 @@ void EffectDriver::Finish() {
         if (IsLive(number)) Apply(MakeStep(StepKind::Setdown, number));
     }
     atEnd_ = true;
-    const long handles = static_cast<long>(host_->handles().LiveCount() - handlesBefore_);
-    const long worlds = static_cast<long>(host_->LiveWorlds() - worldsBefore_) -
-                        static_cast<long>(injector_->AbandonedWorlds());
+    const auto count = [](std::size_t n) { return static_cast<long>(n); };
+    const long handles = count(host_->handles().LiveCount()) - count(handlesBefore_);
+    const long worlds =
+        count(host_->LiveWorlds()) - count(worldsBefore_) - count(injector_->AbandonedWorlds());
     if (handles + worlds != 0) {
         report_.totals().leaks += handles + worlds;
         Finding("when every instance was set down, " + std::to_string(handles) + " handle(s) and " +
