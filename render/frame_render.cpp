@@ -14,11 +14,13 @@ using ClassicKernel = void (*)(const PF_EffectWorld&, PF_EffectWorld&, PF_Effect
 
 // Host transfer modes of choices 2 to 15. The transfer's source is the accumulation and its
 // destination the current frame, so BEHIND puts the trail behind the frame ("Composite Over").
-constexpr std::array<PF_TransferMode, 14> kHostTransferModes = {
-    PF_Xfer_BEHIND,     PF_Xfer_IN_FRONT,   PF_Xfer_SCREEN,     PF_Xfer_ADD,
-    PF_Xfer_SOFT_LIGHT, PF_Xfer_HARD_LIGHT, PF_Xfer_LIGHTEN,    PF_Xfer_DARKEN,
-    PF_Xfer_MULTIPLY,   PF_Xfer_DIFFERENCE, PF_Xfer_COLOR,      PF_Xfer_OVERLAY,
-    PF_Xfer_LUMINOSITY, PF_Xfer_BEHIND,  // the separator, should it arrive, acts as Composite Over
+constexpr std::array<PF_TransferMode, 14> kHostTransferModes =
+    {
+        PF_Xfer_BEHIND,     PF_Xfer_IN_FRONT,   PF_Xfer_SCREEN,  PF_Xfer_ADD,
+        PF_Xfer_SOFT_LIGHT, PF_Xfer_HARD_LIGHT, PF_Xfer_LIGHTEN, PF_Xfer_DARKEN,
+        PF_Xfer_MULTIPLY,   PF_Xfer_DIFFERENCE, PF_Xfer_COLOR,   PF_Xfer_OVERLAY,
+        PF_Xfer_LUMINOSITY, PF_Xfer_BEHIND,  // the separator, should it arrive, acts as Composite
+                                             // Over
 };
 
 constexpr std::array<ClassicKernel, 3> kClassic8 = {BlendClassic8, CompositeOverClassic8,
@@ -33,13 +35,14 @@ A_long ValidTransfer(A_long transfer) {
                                                                              : TRANSFER_BLEND;
 }
 
-bool IsDeep(const PF_EffectWorld& world) { return (world.world_flags & PF_WorldFlag_DEEP) != 0; }
+bool IsDeep(const PF_EffectWorld& world) {
+    return (world.world_flags & PF_WorldFlag_DEEP) != 0;
+}
 
 bool AccumulationFits(const AccumSequenceData& block, const PF_EffectWorld& input,
                       const PF_EffectWorld& output) {
     return block.worldAllocated && block.accumWorld.width == input.width &&
-           block.accumWorld.height == input.height &&
-           IsDeep(block.accumWorld) == IsDeep(output);
+           block.accumWorld.height == input.height && IsDeep(block.accumWorld) == IsDeep(output);
 }
 
 PF_Err CombineByHostTransfer(const PF_InData& in, PF_EffectWorld& input, PF_EffectWorld& accum,
@@ -53,9 +56,9 @@ PF_Err CombineByHostTransfer(const PF_InData& in, PF_EffectWorld& input, PF_Effe
     mode.opacity = amount.opacity;
     mode.rgb_only = 0;
     mode.opacity16 = amount.opacity16;
-    if (PF_Err err = host.transfer_rect(in.effect_ref, in.quality, PF_MF_Alpha_STRAIGHT, in.field,
-                                        &output.extent_hint, &accum, &mode, nullptr, 0, 0,
-                                        &output)) {
+    if (PF_Err err =
+            host.transfer_rect(in.effect_ref, in.quality, PF_MF_Alpha_STRAIGHT, in.field,
+                               &output.extent_hint, &accum, &mode, nullptr, 0, 0, &output)) {
         return err;
     }
     return host.copy(in.effect_ref, &output, &accum, nullptr, nullptr);
@@ -99,8 +102,13 @@ PF_Err RenderFrame(EffectCallContext& context) {
     }
 
     if (transfer >= TRANSFER_BLEND_CLASSIC) {
-        const auto& kernels = IsDeep(output) ? kClassic16 : kClassic8;
-        kernels[transfer - TRANSFER_BLEND_CLASSIC](input, accum, output, amount.classic);
+        // The kernel is chosen by the output's depth and reads the input at that depth, so an
+        // input of the other depth (a host breaking the protocol) is met like a size mismatch:
+        // nothing is combined.
+        if (IsDeep(input) == IsDeep(output)) {
+            const auto& kernels = IsDeep(output) ? kClassic16 : kClassic8;
+            kernels[transfer - TRANSFER_BLEND_CLASSIC](input, accum, output, amount.classic);
+        }
     } else if (transfer == TRANSFER_BLEND) {
         if (PF_Err err = host.blend(in->effect_ref, &input, &accum, amount.blendRatio, &accum)) {
             return err;

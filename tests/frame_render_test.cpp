@@ -273,6 +273,24 @@ TEST_F(RenderTest, TransferOutsideTheChoicesRendersAsBlend) {
     }
 }
 
+TEST_F(RenderTest, ClassicKernelsSkipAnInputOfTheOtherDepth) {
+    for (bool deepOutput : {false, true}) {
+        for (A_long transfer : {16, 17, 18}) {
+            SCOPED_TRACE(::testing::Message() << "transfer " << transfer << " deep " << deepOutput);
+            host.SetTransfer(transfer);
+            host.SetFrames(5, 3, deepOutput);
+            // A host that breaks the protocol: the input has the other depth, and the 8-bit
+            // input is half the bytes a 16-bit kernel would read.
+            host.input.Allocate(5, 3, !deepOutput, 0, 0x77);
+            host.paramDefs[0].u.ld = host.input.world;
+            ASSERT_EQ(host.Render(0), PF_Err_NONE);
+            const std::vector<uint8_t> cleared(PixelBytes(host.output.world).size(), 0);
+            EXPECT_EQ(PixelBytes(host.output.world), cleared);
+            EXPECT_EQ(PixelBytes(Accum()), cleared);
+        }
+    }
+}
+
 // The pixels a Classic render must produce, computed with the kernels by hand.
 void ExpectClassicFrames(bool deep) {
     FakeHost host;
