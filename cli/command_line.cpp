@@ -251,7 +251,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     if (command == "render") return ParseRender(reader);
     if (command == "demo") return ParseDemo(reader);
     if (command == "info") return ParseInfo(reader);
-    throw UsageError("unknown command \"" + command + "\"; the commands are render, demo, info");
+    throw UsageError("unknown command \"" + command + "\"; the commands are render, demo, info, validate");
 }
 
 }  // namespace afterglaze::cli

@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 
 #include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "reference_host/elf_section.h"
@@ -42,10 +41,14 @@ void* ModuleLibrary::Symbol(const char* name) const {
 // There are no module resources outside Windows: the PiPL's bytes are read from the module
 // file's ".pipl" section.
 std::vector<unsigned char> ModuleLibrary::PiplBytes() const {
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(path_, std::ios::binary | std::ios::ate);
     if (!in) throw HostError("cannot read " + path_.string());
-    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+    // One read of the whole file: byte-by-byte iteration dominated every module load.
+    std::vector<unsigned char> file(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()))) {
+        throw HostError("cannot read " + path_.string());
+    }
     auto section = ReadElfSection(file, ".pipl");
     if (!section) throw HostError(path_.string() + " carries no PiPL (no .pipl section)");
     return std::move(*section);

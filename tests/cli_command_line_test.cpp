@@ -92,7 +92,7 @@ TEST_P(CommandLineMistake, IsOneLineNamingTheProblem) {
 
 const BadCommandLine kMistakes[] = {
     {{}, "no command given; afterglaze --help lists them"},
-    {{"paint"}, "unknown command \"paint\"; the commands are render, demo, info"},
+    {{"paint"}, "unknown command \"paint\"; the commands are render, demo, info, validate"},
     {{"render", "in.png"}, "render needs -o OUTPUT"},
     {{"render", "-o", "out.png"}, "render needs an INPUT"},
     {{"render", "a.png", "b.png", "-o", "c.png"}, "unexpected argument \"b.png\" for render"},
