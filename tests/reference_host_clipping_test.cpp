@@ -10,21 +10,11 @@
 #include "reference_host/image.h"
 #include "reference_host/transfer_rect.h"
 #include "reference_host/world_ops.h"
+#include "tests/reference_host_test_pixels.h"
 
 namespace {
 
 using namespace afterglaze::refhost;
-
-using Channels = std::array<int, 4>;
-
-Channels PixelOf(const Image& image, A_long x, A_long y) {
-    if (image.depth() == PixelDepth::Bits16) {
-        const PF_Pixel16& p = image.At16(x, y);
-        return {p.alpha, p.red, p.green, p.blue};
-    }
-    const PF_Pixel8& p = image.At8(x, y);
-    return {p.alpha, p.red, p.green, p.blue};
-}
 
 Channels Fresh(PixelDepth depth) {
     if (depth == PixelDepth::Bits16) {
