@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 
 namespace afterglaze {
 

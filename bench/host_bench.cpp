@@ -51,7 +51,7 @@ void HostTransferBehind(benchmark::State& state, bool deep) {
     mode.xfer = PF_Xfer_BEHIND;
     mode.rand_seed = 0x7FFF;
     mode.opacity = 191;
-    mode.opacity16 = 24576;
+    mode.opacitySu = 24576;
     HostService(state, deep, [mode](FrameSet& frame) {
         return refhost::TransferRect(PF_MF_Alpha_STRAIGHT, nullptr, frame.accum, mode, nullptr, 0,
                                      0, frame.output);

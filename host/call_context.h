@@ -2,8 +2,8 @@
 // It lives on the call's stack and ends with it.
 #pragma once
 
+#include "host/host_api.h"
 #include "host/suite_cache.h"
-#include "hostapi/pf_effect_api.h"
 
 namespace afterglaze {
 

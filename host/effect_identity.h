@@ -2,7 +2,7 @@
 // Global Setup, the About text) reads these values, so they cannot drift apart.
 #pragma once
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 
 #ifndef AFTERGLAZE_SUPPORT_URL
 #define AFTERGLAZE_SUPPORT_URL "https://afterglaze.dev/support"
@@ -18,10 +18,13 @@ inline constexpr char kCategory[] = "$$$/MediaCore/FiltersAndEffects/Category/Ti
 inline constexpr char kEntryPointName[] = "MainEntry";
 inline constexpr char kSupportUrl[] = AFTERGLAZE_SUPPORT_URL;
 
-inline constexpr A_long kPluginKind = PF_Kind_EFFECT;
+// The module kind, the four-character code 'eFKT' read as a big-endian 32-bit number: the SDK
+// leaves spelling it to each effect.
+inline constexpr A_long kPluginKind = 0x65464B54;
 inline constexpr A_long kApiVersion = PF_AE_PLUG_IN_VERSION;
 inline constexpr A_long kApiSubversion = PF_AE_PLUG_IN_SUBVERS;
-inline constexpr A_long kRegistrationReservedInfo = AE_RESERVED_INFO;
+// What the host expects in the registration call's reserved argument.
+inline constexpr A_long kRegistrationReservedInfo = 8;
 
 inline constexpr int kMajorVersion = 1;
 inline constexpr int kMinorVersion = 8;

@@ -2,7 +2,7 @@
 // effect directly rather than loading the module.
 #pragma once
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 
 extern "C" {
 PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],

@@ -1,7 +1,7 @@
 // The commands the dispatcher answers itself: About, Global Setup and the Options dialog.
 #pragma once
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 
 namespace afterglaze {
 

@@ -51,9 +51,9 @@ PF_Err Dispatch(A_u_long cmd, PF_InData* in_data, PF_OutData* out_data, PF_Param
 }  // namespace
 }  // namespace afterglaze
 
-extern "C" PF_EXPORT PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                                      PF_ParamDef* params[], PF_LayerDef* output,
-                                      void* /*extra*/) {
+extern "C" AFTERGLAZE_EXPORT PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+                                              PF_ParamDef* params[], PF_LayerDef* output,
+                                              void* /*extra*/) {
     try {
         return afterglaze::Dispatch(static_cast<A_u_long>(cmd), in_data, out_data, params, output);
     } catch (const std::bad_alloc&) {

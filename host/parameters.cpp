@@ -72,7 +72,7 @@ PF_Err UpdateClearToEnable(EffectCallContext& context) {
     } else {
         clearTo.ui_flags |= PF_PUI_DISABLED;
     }
-    const PF_ParamUtilsSuite2& paramUtils = context.suites.ParamUtilsSuite2();
+    const PF_ParamUtilsSuite1& paramUtils = context.suites.ParamUtilsSuite1();
     return paramUtils.PF_UpdateParamUI(context.inData->effect_ref, PARAM_CLEAR_TO, &clearTo);
 }
 

@@ -3,15 +3,16 @@
 
 namespace {
 
-const A_u_char* Text(const char* text) { return reinterpret_cast<const A_u_char*>(text); }
+const A_u_char* Text(const char* text) {
+    return reinterpret_cast<const A_u_char*>(text);
+}
 
 }  // namespace
 
-extern "C" PF_EXPORT PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
-                                                     PF_PluginDataCB2 inPluginDataCallBackPtr,
-                                                     const SPBasicSuite* /*inSPBasicSuitePtr*/,
-                                                     const char* /*inHostName*/,
-                                                     const char* /*inHostVersion*/) {
+extern "C" AFTERGLAZE_EXPORT PF_Err
+PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inPluginDataCallBackPtr,
+                         const SPBasicSuite* /*inSPBasicSuitePtr*/, const char* /*inHostName*/,
+                         const char* /*inHostVersion*/) {
     using namespace afterglaze;
     return inPluginDataCallBackPtr(inPtr, Text(kEffectName), Text(kMatchName), Text(kCategory),
                                    Text(kEntryPointName), kPluginKind, kApiVersion, kApiSubversion,

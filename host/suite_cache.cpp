@@ -3,7 +3,7 @@
 namespace afterglaze {
 
 SuiteCache::SuiteCache(const SPBasicSuite* basic)
-    : basic_(basic), slots_{{{kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2, nullptr}}} {
+    : basic_(basic), slots_{{{kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1, nullptr}}} {
     if (basic_ == nullptr) throw PF_Err{PF_Err_BAD_CALLBACK_PARAM};
 }
 

@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 
 namespace afterglaze {
 
 class SuiteCache {
-public:
+  public:
     // Throws PF_Err_BAD_CALLBACK_PARAM when the host passed no basic suite.
     explicit SuiteCache(const SPBasicSuite* basic);
     ~SuiteCache();
@@ -17,17 +17,17 @@ public:
     SuiteCache& operator=(const SuiteCache&) = delete;
 
     // Throws PF_Err_BAD_CALLBACK_PARAM when the host cannot supply the suite.
-    const PF_ParamUtilsSuite2& ParamUtilsSuite2() {
-        return *static_cast<const PF_ParamUtilsSuite2*>(Acquire(kParamUtils2));
+    const PF_ParamUtilsSuite1& ParamUtilsSuite1() {
+        return *static_cast<const PF_ParamUtilsSuite1*>(Acquire(kParamUtils1));
     }
 
-private:
+  private:
     struct Slot {
         const char* name;
         A_long version;
         const void* suite;
     };
-    enum SlotIndex { kParamUtils2, kSlotCount };
+    enum SlotIndex { kParamUtils1, kSlotCount };
 
     const void* Acquire(SlotIndex index);
 

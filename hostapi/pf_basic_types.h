@@ -1,7 +1,10 @@
 // Scalar types, error codes, pixels, rectangles and worlds of the host's effect API.
 //
-// Stand-in for the part of the host SDK that Afterglaze uses: the names are the host's, the
-// layout is ours. Plain C so that a host built by any compiler can drive the module.
+// Stand-in for the part of the host SDK that Afterglaze and its hosts use, written from the
+// host's binary layout on 64-bit Windows (hostapi/host_abi.txt, checked at compile time): the
+// names, sizes and offsets are the host's. The A_ types are fixed-width, so that the native
+// build, where long has 8 bytes, lays every record out as Windows does. Plain C so that a host
+// built by any compiler can drive the module.
 #ifndef AFTERGLAZE_HOSTAPI_PF_BASIC_TYPES_H
 #define AFTERGLAZE_HOSTAPI_PF_BASIC_TYPES_H
 
@@ -75,7 +78,11 @@ typedef A_long PF_WorldFlags;
 enum { PF_WorldFlag_DEEP = 1 << 0, PF_WorldFlag_WRITEABLE = 1 << 1 };
 
 typedef A_long PF_NewWorldFlags;
-enum { PF_NewWorldFlag_NONE = 0, PF_NewWorldFlag_CLEAR_PIXELS = 1, PF_NewWorldFlag_DEEP_PIXELS = 2 };
+enum {
+    PF_NewWorldFlag_NONE = 0,
+    PF_NewWorldFlag_CLEAR_PIXELS = 1,
+    PF_NewWorldFlag_DEEP_PIXELS = 2
+};
 
 // An image. Row y starts at data + y * rowbytes bytes; rowbytes may exceed the pixel row.
 typedef struct PF_LayerDef {
@@ -129,7 +136,7 @@ typedef struct PF_CompositeMode {
     A_long rand_seed;
     A_u_char opacity;  // 0..255, scales the source's alpha in 8-bit worlds
     PF_Boolean rgb_only;
-    A_u_short opacity16;  // 0..32768, scales the source's alpha in 16-bit worlds
+    A_u_short opacitySu;  // 0..32768, scales the source's alpha in 16-bit worlds
 } PF_CompositeMode;
 
 typedef A_long PF_ModeFlags;

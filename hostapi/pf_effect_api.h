@@ -10,11 +10,4 @@
 #include "pf_registration.h"
 #include "sp_basic_suite.h"
 
-// Export decoration for the module's two entry points.
-#if defined(_WIN32)
-#define PF_EXPORT __declspec(dllexport)
-#else
-#define PF_EXPORT __attribute__((visibility("default")))
-#endif
-
 #endif

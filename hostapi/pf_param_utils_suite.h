@@ -9,13 +9,15 @@ extern "C" {
 #endif
 
 #define kPFParamUtilsSuite "PF Param Utils Suite"
-enum { kPFParamUtilsSuiteVersion2 = 2 };
+// The record is PF_ParamUtilsSuite1; the host serves it as version 2.
+enum { kPFParamUtilsSuiteVersion1 = 2 };
 
-typedef struct PF_ParamUtilsSuite2 {
+typedef struct PF_ParamUtilsSuite1 {
     // Replaces the host's copy of the definition at param_index and redraws its control.
     PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index,
                                const PF_ParamDef* defP);
-} PF_ParamUtilsSuite2;
+    void* reserved[9];
+} PF_ParamUtilsSuite1;
 
 #ifdef __cplusplus
 }

@@ -27,7 +27,7 @@ enum { PF_PUI_NONE = 0, PF_PUI_DISABLED = 1 << 5 };
 typedef A_short PF_ValueDisplayFlags;
 enum { PF_ValueDisplayFlag_NONE = 0, PF_ValueDisplayFlag_PERCENT = 1 };
 
-enum { PF_MAX_PARAM_NAME_LEN = 31, PF_MAX_PARAM_VALUE_LEN = 31 };
+enum { PF_MAX_EFFECT_PARAM_NAME_LEN = 31, PF_MAX_PARAM_VALUE_LEN = 31 };
 
 typedef A_char PF_ValueDisplayString[PF_MAX_PARAM_VALUE_LEN + 1];
 
@@ -66,7 +66,7 @@ typedef struct PF_ParamDef {
     A_short ui_width;
     A_short ui_height;
     PF_ParamType param_type;
-    A_char name[PF_MAX_PARAM_NAME_LEN + 1];
+    A_char name[PF_MAX_EFFECT_PARAM_NAME_LEN + 1];
     PF_ParamFlags flags;
     A_long unused;
     PF_ParamDefUnion u;

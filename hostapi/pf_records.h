@@ -44,18 +44,13 @@ enum {
 };
 typedef A_long PF_OutFlags2;
 
-enum {
-    PF_Stage_DEVELOP = 0,
-    PF_Stage_ALPHA = 1,
-    PF_Stage_BETA = 2,
-    PF_Stage_RELEASE = 3
-};
+enum { PF_Stage_DEVELOP = 0, PF_Stage_ALPHA = 1, PF_Stage_BETA = 2, PF_Stage_RELEASE = 3 };
 
-// An effect's version word: version bits 19-21, subversion 15-18, fix version 11-14,
-// stage 9-10, build 0-8.
-#define PF_VERSION(vers, subvers, bugvers, stage, build)                                    \
-    ((A_u_long)((((vers)&0x7) << 19) | (((subvers)&0xF) << 15) | (((bugvers)&0xF) << 11) | \
-                (((stage)&0x3) << 9) | ((build)&0x1FF)))
+// An effect's version word: version bits 19-21 (its higher bits at 26-29), subversion 15-18,
+// fix version 11-14, stage 9-10, build 0-8.
+#define PF_VERSION(vers, subvers, bugvers, stage, build)                                         \
+    ((A_u_long)(((((vers) >> 3) & 0xF) << 26) | (((vers)&0x7) << 19) | (((subvers)&0xF) << 15) | \
+                (((bugvers)&0xF) << 11) | (((stage)&0x3) << 9) | ((build)&0x1FF)))
 
 typedef struct PF_SpecVersion {
     A_short major;
@@ -63,6 +58,11 @@ typedef struct PF_SpecVersion {
 } PF_SpecVersion;
 
 enum { PF_MAX_EFFECT_MSG_LEN = 255 };
+
+// Audio of a layer. Nothing here reads or writes it; it keeps its place in the records.
+typedef struct PF_SoundWorld {
+    void* reserved[4];
+} PF_SoundWorld;
 
 typedef struct PF_InData {
     PF_InteractCallbacks inter;
@@ -73,6 +73,9 @@ typedef struct PF_InData {
     A_long serial_num;
     A_long appl_id;
     A_long num_params;
+    A_long reserved;
+    A_long what_cpu;
+    A_long what_fpu;
     A_long current_time;  // in units of 1 / time_scale seconds
     A_long time_step;
     A_long total_time;
@@ -92,7 +95,14 @@ typedef struct PF_InData {
     PF_Handle global_data;
     PF_Handle sequence_data;
     PF_Handle frame_data;
+    A_long start_sampL;
+    A_long dur_sampL;
+    A_long total_sampL;
+    PF_SoundWorld src_snd;
     const SPBasicSuite* pica_basicP;
+    A_long pre_effect_source_origin_x;
+    A_long pre_effect_source_origin_y;
+    PF_Fixed shutter_phase;
 } PF_InData;
 
 typedef struct PF_OutData {
@@ -108,6 +118,9 @@ typedef struct PF_OutData {
     PF_Point origin;
     PF_OutFlags out_flags;
     A_char return_msg[PF_MAX_EFFECT_MSG_LEN + 1];
+    A_long start_sampL;
+    A_long dur_sampL;
+    PF_SoundWorld dest_snd;
     PF_OutFlags2 out_flags2;
 } PF_OutData;
 
@@ -116,7 +129,8 @@ typedef struct PF_UserChangedParamExtra {
     PF_ParamIndex param_index;
 } PF_UserChangedParamExtra;
 
-// The command entry point. extra carries command-specific data and may be null.
+// The type of an effect's command entry point, MainEntry, under the name the project's hosts
+// use. extra carries command-specific data and may be null.
 typedef PF_Err (*PF_MainEntryFunc)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                                    PF_ParamDef* params[], PF_LayerDef* output, void* extra);
 

@@ -12,17 +12,14 @@ typedef void* PF_PluginDataPtr;
 
 // Interface version an effect is written against; the same pair stands in the PiPL.
 enum { PF_AE_PLUG_IN_VERSION = 13, PF_AE_PLUG_IN_SUBVERS = 28 };
-enum { AE_RESERVED_INFO = 8 };
-
-// Module kinds, as four-character codes read as big-endian 32-bit integers.
-enum { PF_Kind_EFFECT = 0x65464B54 /* 'eFKT' */ };
-
 typedef PF_Err (*PF_PluginDataCB2)(PF_PluginDataPtr inPtr, const A_u_char* inNameZ,
                                    const A_u_char* inMatchNameZ, const A_u_char* inCategoryZ,
                                    const A_u_char* inEntryPointNameZ, A_long inKind,
                                    A_long inApiVersionMajor, A_long inApiVersionMinor,
                                    A_long inReservedInfo, const A_u_char* inSupportURLZ);
 
+// The type of the registration export, PluginDataEntryFunction2, under the name the project's
+// hosts use.
 typedef PF_Err (*PF_PluginDataEntryFunc2)(PF_PluginDataPtr inPtr,
                                           PF_PluginDataCB2 inPluginDataCallBackPtr,
                                           const SPBasicSuite* inSPBasicSuitePtr,

@@ -15,6 +15,7 @@ enum { kSPNoError = 0 };
 typedef struct SPBasicSuite {
     SPErr (*AcquireSuite)(const char* name, A_long version, const void** suite);
     SPErr (*ReleaseSuite)(const char* name, A_long version);
+    void* reserved[5];
 } SPBasicSuite;
 
 #ifdef __cplusplus

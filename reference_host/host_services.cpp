@@ -227,7 +227,7 @@ struct HostServices::Services {
         if (suite != nullptr) *suite = nullptr;
         if (err) return err;
         if (name == nullptr || suite == nullptr || std::strcmp(name, kPFParamUtilsSuite) != 0 ||
-            version != kPFParamUtilsSuiteVersion2) {
+            version != kPFParamUtilsSuiteVersion1) {
             return kSuiteNotServed;
         }
         *suite = &host->paramUtils_;

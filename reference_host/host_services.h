@@ -103,7 +103,7 @@ class HostServices {
     PF_UtilCallbacks utils_;
     PF_InteractCallbacks inter_;
     SPBasicSuite basicSuite_;
-    PF_ParamUtilsSuite2 paramUtils_;
+    PF_ParamUtilsSuite1 paramUtils_;
 };
 
 }  // namespace afterglaze::refhost

@@ -103,7 +103,7 @@ PF_Err TransferRect(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_Effec
     const PF_EffectWorld& source = snapshot ? snapshot->world() : src;
     if (IsDeep(dst)) {
         constexpr double max = kChannelMax<PF_Pixel16>;
-        const double opacity = std::min<double>(mode.opacity16, max) / max;
+        const double opacity = std::min<double>(mode.opacitySu, max) / max;
         CompositeSpan<PF_Pixel16>(mode.xfer, source, dst, span, opacity);
     } else {
         CompositeSpan<PF_Pixel8>(mode.xfer, source, dst, span,

@@ -8,7 +8,7 @@ namespace afterglaze::refhost {
 
 // Composites src_rec of src (null: the whole source) onto dst with its top-left corner at
 // (dest_x, dest_y), clipped to both worlds. The source's alpha is scaled by opacity (8 bits)
-// or opacity16 (16 bits). Each pixel is blended by the mode's W3C blend function and then
+// or opacitySu (16 bits). Each pixel is blended by the mode's W3C blend function and then
 // composited source over destination (PF_Xfer_BEHIND: destination over source), straight
 // alpha, rounded to nearest. Where the result is fully transparent the destination pixel is
 // left as it was.

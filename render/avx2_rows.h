@@ -6,7 +6,7 @@
 
 #include <immintrin.h>
 
-#include "hostapi/pf_basic_types.h"
+#include "host/host_api.h"
 
 namespace afterglaze {
 namespace {

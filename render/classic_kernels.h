@@ -12,7 +12,7 @@
 // form where it is not supported), so that tests and benchmarks can compare them.
 #pragma once
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 #include "render/kernel_isa.h"
 
 namespace afterglaze {

@@ -6,7 +6,7 @@
 // zero; integer steps in unsigned 32 bits, >> 15 being a logical shift.
 #pragma once
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 
 namespace afterglaze::classic16 {
 

@@ -5,7 +5,7 @@
 // the render passes (V / 65536) every float step here is exact.
 #pragma once
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 
 namespace afterglaze::classic8 {
 

@@ -3,7 +3,7 @@
 // same pixel. It writes no byte after the row's last pixel and never reads out.
 #pragma once
 
-#include "hostapi/pf_basic_types.h"
+#include "host/host_api.h"
 #include "render/kernel_isa.h"
 
 namespace afterglaze {

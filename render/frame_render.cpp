@@ -55,7 +55,7 @@ PF_Err CombineByHostTransfer(const PF_InData& in, PF_EffectWorld& input, PF_Effe
     mode.rand_seed = 0x7FFF;
     mode.opacity = amount.opacity;
     mode.rgb_only = 0;
-    mode.opacity16 = amount.opacity16;
+    mode.opacitySu = amount.opacity16;
     if (PF_Err err =
             host.transfer_rect(in.effect_ref, in.quality, PF_MF_Alpha_STRAIGHT, in.field,
                                &output.extent_hint, &accum, &mode, nullptr, 0, 0, &output)) {

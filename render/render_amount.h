@@ -1,7 +1,7 @@
 // The Accumulation value in the forms each combine path takes.
 #pragma once
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 
 namespace afterglaze {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 #include "render/classic_rows.h"
 
 namespace afterglaze {

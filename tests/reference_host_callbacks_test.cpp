@@ -208,17 +208,17 @@ TEST_F(CallbacksTest, SqrtIsTheSquareRoot) {
 TEST_F(CallbacksTest, TheBasicSuiteServesParamUtilsVersion2AndCountsWhatIsOutstanding) {
     const SPBasicSuite& basic = *host.basicSuite();
     const void* suite = nullptr;
-    ASSERT_EQ(basic.AcquireSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2, &suite),
+    ASSERT_EQ(basic.AcquireSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1, &suite),
               kSPNoError);
     ASSERT_NE(suite, nullptr);
     EXPECT_EQ(host.OutstandingSuites(), 1);
-    EXPECT_EQ(basic.ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2), kSPNoError);
+    EXPECT_EQ(basic.ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1), kSPNoError);
     EXPECT_EQ(host.OutstandingSuites(), 0);
 
     EXPECT_EQ(basic.AcquireSuite(kPFParamUtilsSuite, 1, &suite), kSuiteNotServed);
     EXPECT_EQ(suite, nullptr);
     EXPECT_EQ(basic.AcquireSuite("PF World Suite", 2, &suite), kSuiteNotServed);
-    EXPECT_EQ(basic.ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2), kSuiteNotServed);
+    EXPECT_EQ(basic.ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1), kSuiteNotServed);
     EXPECT_EQ(host.problems().size(), 1u);
 }
 
@@ -235,7 +235,7 @@ TEST_F(CallbacksTest, UpdateParamUiReplacesTheDefinitionOfTheActiveCall) {
     ASSERT_EQ(host.basicSuite()->AcquireSuite(kPFParamUtilsSuite, 2, &suite), kSPNoError);
     PF_ParamDef disabled = params.At(1);
     disabled.ui_flags = PF_PUI_DISABLED;
-    EXPECT_EQ(static_cast<const PF_ParamUtilsSuite2*>(suite)->PF_UpdateParamUI(ref(), 1, &disabled),
+    EXPECT_EQ(static_cast<const PF_ParamUtilsSuite1*>(suite)->PF_UpdateParamUI(ref(), 1, &disabled),
               PF_Err_NONE);
 
     EXPECT_EQ(params.At(1).ui_flags, PF_PUI_DISABLED);

@@ -30,7 +30,7 @@ TEST_F(LoadedEffectTest, RegistrationReportsTheTenArgumentsOnce) {
     EXPECT_EQ(reg.matchName, "Afterglaze");
     EXPECT_EQ(reg.category, "$$$/MediaCore/FiltersAndEffects/Category/Time=Time");
     EXPECT_EQ(reg.entryPointName, "MainEntry");
-    EXPECT_EQ(reg.kind, PF_Kind_EFFECT);
+    EXPECT_EQ(uint32_t(reg.kind), kPiplKindEffect);
     EXPECT_EQ(reg.apiVersionMajor, 13);
     EXPECT_EQ(reg.apiVersionMinor, 28);
     EXPECT_EQ(reg.reservedInfo, 8);

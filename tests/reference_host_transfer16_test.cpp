@@ -3,7 +3,7 @@
 //
 // The colours are multiples of 4096, so every operand is an eighth or finer binary fraction:
 // the source S = (0.75, 0.375, 0.25) and the destination D = (0.25, 0.625, 1). Each mode is
-// tried opaque over opaque at full and at partial opacity16 (16384, 0.5), with both pixels
+// tried opaque over opaque at full and at partial opacitySu (16384, 0.5), with both pixels
 // translucent (source alpha 0.5 over destination alpha 0.75), with a translucent source at
 // partial opacity (alpha 0.5 x 0.5 = 0.25), and at the channel maxima, source (1, 1, 0) over
 // destination (1, 0, 1). With an opaque destination

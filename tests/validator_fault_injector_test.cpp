@@ -20,11 +20,11 @@ class FaultInjectorTest : public ::testing::Test {
     }
     PF_Err AcquireParamUtils() {
         const void* suite = nullptr;
-        return host_.basicSuite()->AcquireSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2,
+        return host_.basicSuite()->AcquireSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1,
                                                 &suite);
     }
     void ReleaseParamUtils() {
-        host_.basicSuite()->ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
+        host_.basicSuite()->ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
     }
     PF_Err NewWorld(PF_EffectWorld& world) {
         return host_.utils()->new_world(active_.effectRef(), 4, 4, 0, &world);

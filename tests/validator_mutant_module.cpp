@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/pf_effect_api.h"
+#include "host/host_api.h"
 
 namespace {
 
@@ -77,18 +77,19 @@ PF_Err RenderMutated(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* para
 
 }  // namespace
 
-extern "C" PF_EXPORT PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
-                                                     PF_PluginDataCB2 callback,
-                                                     const SPBasicSuite* basic,
-                                                     const char* hostName,
-                                                     const char* hostVersion) {
+extern "C" AFTERGLAZE_EXPORT PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
+                                                             PF_PluginDataCB2 callback,
+                                                             const SPBasicSuite* basic,
+                                                             const char* hostName,
+                                                             const char* hostVersion) {
     gHostCallback = callback;
     return Real().registration(inPtr, Mutation("rename") ? RenamingCallback : callback, basic,
                                hostName, hostVersion);
 }
 
-extern "C" PF_EXPORT PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                                      PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
+extern "C" AFTERGLAZE_EXPORT PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+                                              PF_ParamDef* params[], PF_LayerDef* output,
+                                              void* extra) {
     switch (cmd) {
         case PF_Cmd_RENDER:
             return RenderMutated(in_data, out_data, params, output, extra);

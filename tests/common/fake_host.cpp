@@ -77,7 +77,7 @@ PF_Err TransferRect(PF_ProgPtr, PF_Quality quality, PF_ModeFlags flags, PF_Field
     return FakeHost::Current().Record(
         "transfer_rect",
         {quality, flags, field, Arg(src_rec), Arg(src), mode->xfer, mode->rand_seed, mode->opacity,
-         mode->rgb_only, mode->opacity16, Arg(mask), x, y, Arg(dst)});
+         mode->rgb_only, mode->opacitySu, Arg(mask), x, y, Arg(dst)});
 }
 
 PF_Handle NewHandle(A_u_longlong size) {
@@ -121,7 +121,7 @@ PF_Err UpdateParamUi(PF_ProgPtr, PF_ParamIndex index, const PF_ParamDef* def) {
     return PF_Err_NONE;
 }
 
-const PF_ParamUtilsSuite2 kParamUtils{UpdateParamUi};
+const PF_ParamUtilsSuite1 kParamUtils{.PF_UpdateParamUI = UpdateParamUi, .reserved = {}};
 
 SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
     FakeHost& host = FakeHost::Current();
