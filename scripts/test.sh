@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native module and its tests, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then Afterglaze.aex cross-built for Windows
-# and checked under Wine, and last a short run of each fuzz target.
+# and checked under Wine, and last a short run of each fuzz target. Installs the packages the
+# tests need first when run as root; otherwise says which are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
+require_packages test
 jobs=$(nproc)
 
+# run_preset PRESET [CMAKE-ARGS...]
 run_preset() {
-  cmake --preset "$1" >/dev/null
+  cmake --preset "$1" "${@:2}" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
   ctest --preset "$1" -j "$jobs"
 }
 
-run_preset native
-run_preset sanitize
+# A tree first configured by scripts/demo.sh, before GoogleTest was installed, builds the
+# tests from now on.
+run_preset native -DAFTERGLAZE_BUILD_TESTS=ON -DAFTERGLAZE_BUILD_BENCHMARKS=ON
+run_preset sanitize -DAFTERGLAZE_BUILD_TESTS=ON
 run_preset windows
 # A short, bounded run of each fuzz target.
 scripts/fuzz.sh
