@@ -6,15 +6,10 @@
 
 namespace afterglaze::cli {
 
-std::vector<Choice> OfferedChoices(std::string_view popupText) {
+std::vector<Choice> OfferedChoices(const std::vector<std::string>& items) {
     std::vector<Choice> choices;
-    int value = 1;
-    for (size_t start = 0; start <= popupText.size(); ++value) {
-        size_t end = popupText.find('|', start);
-        if (end == std::string_view::npos) end = popupText.size();
-        std::string_view item = popupText.substr(start, end - start);
-        if (!item.starts_with("(-")) choices.push_back({std::string(item), value});
-        start = end + 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].starts_with("(")) choices.push_back({items[i], int(i) + 1});
     }
     return choices;
 }
@@ -34,23 +29,15 @@ std::string ChoiceKey(std::string_view name) {
     return key;
 }
 
-int ParseChoice(std::string_view popupText, const std::string& option, const std::string& name) {
-    const std::vector<Choice> choices = OfferedChoices(popupText);
-    const std::string key = ChoiceKey(name);
+Choice ParseChoice(const std::vector<std::string>& items, const std::string& option,
+                   const std::string& typed) {
+    const std::string key = ChoiceKey(typed);
     std::string valid;
-    for (const Choice& choice : choices) {
-        if (!key.empty() && ChoiceKey(choice.name) == key) return choice.value;
+    for (const Choice& choice : OfferedChoices(items)) {
+        if (!key.empty() && ChoiceKey(choice.name) == key) return choice;
         valid += (valid.empty() ? "" : ", ") + ChoiceKey(choice.name);
     }
-    throw UsageError(option + " \"" + name + "\": unknown; choose one of " + valid);
-}
-
-TransferMode ParseTransfer(const std::string& name) {
-    return TransferMode(ParseChoice(kTransferChoices, "--transfer", name));
-}
-
-ClearToMode ParseClearTo(const std::string& name) {
-    return ClearToMode(ParseChoice(kClearToChoices, "--clear-to", name));
+    throw UsageError(option + " \"" + typed + "\": unknown; choose one of " + valid);
 }
 
 }  // namespace afterglaze::cli

@@ -3,7 +3,6 @@
 #include <regex>
 #include <utility>
 
-#include "cli/choice_names.h"
 #include "cli/cli_error.h"
 
 namespace afterglaze::cli {
@@ -103,11 +102,11 @@ RenderOptions ParseRender(ArgumentReader& reader) {
             options.output = reader.Value();
             haveOutput = true;
         } else if (arg == "--transfer") {
-            options.transfer = ParseTransfer(reader.Value());
+            options.transfer = reader.Value();
         } else if (arg == "--accumulation") {
             options.accumulation = AccumulationCurve::Parse(reader.Value());
         } else if (arg == "--clear-to") {
-            options.clearTo = ParseClearTo(reader.Value());
+            options.clearTo = reader.Value();
         } else if (arg == "--frames") {
             options.frames = ParseFrameRange(reader.Value());
         } else if (arg == "--depth") {
@@ -173,27 +172,9 @@ InfoOptions ParseInfo(ArgumentReader& reader) {
     return options;
 }
 
-// The choice names of a popup, wrapped into the usage text's right-hand column.
-std::string ChoiceList(std::string_view popupText, const std::string& indent) {
-    std::string text;
-    size_t lineLength = indent.size();
-    for (const Choice& choice : OfferedChoices(popupText)) {
-        const std::string word = ChoiceKey(choice.name) + ",";
-        if (lineLength + 1 + word.size() > 94) {
-            text += "\n" + indent;
-            lineLength = indent.size();
-        }
-        text += " " + word;
-        lineLength += 1 + word.size();
-    }
-    text.pop_back();
-    return text;
-}
-
 }  // namespace
 
 std::string UsageText() {
-    const std::string indent(26, ' ');
     return R"(afterglaze: trails from the Afterglaze accumulation-buffer effect, rendered through the
 effect module itself.
 
@@ -210,16 +191,14 @@ installed).
 
 render options:
   -o, --output OUTPUT      where the frames go (required)
-  --transfer NAME          how each frame meets the trail (default blend):
-)" + indent +
-           ChoiceList(kTransferChoices, indent) + R"(
-                           (case, and spaces or hyphens between words, do not matter)
+  --transfer NAME          how each frame meets the trail: a Transfer choice of the module,
+                           as afterglaze info lists it (default: the module's, Blend); case,
+                           and spaces or hyphens between words, do not matter
   --accumulation PERCENT   how much of the trail survives each frame, 0 to 100 (default 75),
                            or keyframes FRAME=PERCENT,... such as 0=75,48=95, linear between
                            keys, frames counted from the first rendered frame
-  --clear-to MODE          what the trail starts from:)" +
-           ChoiceList(kClearToChoices, indent) + R"(
-                           (default transparent)
+  --clear-to MODE          what the trail starts from: transparent (default) or
+                           current-frame, the module's Clear To choices
   --frames FIRST-LAST      render only these frame numbers
   --allow-gaps             render a sequence with missing frame numbers
   --depth 8|16             bits per channel of the render (default: the first frame's)
@@ -251,7 +230,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     if (command == "render") return ParseRender(reader);
     if (command == "demo") return ParseDemo(reader);
     if (command == "info") return ParseInfo(reader);
-    throw UsageError("unknown command \"" + command + "\"; the commands are render, demo, info, validate");
+    throw UsageError("unknown command \"" + command +
+                     "\"; the commands are render, demo, info, validate");
 }
 
 }  // namespace afterglaze::cli

@@ -9,16 +9,17 @@
 
 #include "cli/accumulation_curve.h"
 #include "cli/frame_sequence.h"
-#include "host/parameters.h"
 
 namespace afterglaze::cli {
 
 struct RenderOptions {
     std::string input;
     std::string output;
-    TransferMode transfer = TRANSFER_BLEND;
+    // Popup choices as typed; the loaded module's definitions say which names there are.
+    // Unset: the module's default.
+    std::optional<std::string> transfer;
     AccumulationCurve accumulation;
-    ClearToMode clearTo = CLEAR_TO_TRANSPARENT;
+    std::optional<std::string> clearTo;
     std::optional<FrameRange> frames;
     std::optional<int> depth;   // 8 or 16; by default the first input frame's
     std::optional<double> fps;  // of a video output; by default the input video's, else 24

@@ -13,9 +13,10 @@
 #include "cli/demo_clip.h"
 #include "cli/demo_page.h"
 #include "cli/effect_runner.h"
-#include "cli/frame_pattern.h"
+#include "cli/module_file.h"
 #include "cli/png_io.h"
 #include "cli/progress.h"
+#include "cli/sequence_name.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -52,9 +53,11 @@ std::string Upper(std::string text) {
 
 class DemoRenderer {
   public:
-    DemoRenderer(const DemoOptions& options, EffectModule& module, ProgressReporter& progress)
+    DemoRenderer(const DemoOptions& options, EffectModule& module,
+                 const std::vector<Choice>& transfers, ProgressReporter& progress)
         : options_(options),
           module_(module),
+          transfers_(transfers),
           progress_(progress),
           columns_(SheetFrames(options.length)) {}
 
@@ -67,7 +70,7 @@ class DemoRenderer {
         }
         std::vector<SheetRow> rows;
         rows.push_back(WriteRow(depth, "Source", "source", clip));
-        for (const Choice& choice : OfferedChoices(kTransferChoices)) {
+        for (const Choice& choice : transfers_) {
             auto effect = module_.NewInstance();
             effect->SetChoice("Transfer", choice.name);
             std::vector<Image> rendered;
@@ -88,7 +91,7 @@ class DemoRenderer {
         const std::filesystem::path dir =
             std::filesystem::path(options_.outputDir) / DepthDirectory(depth) / key;
         std::filesystem::create_directories(dir);
-        const FramePattern pattern((dir / kFrameName).string());
+        const SequenceName pattern((dir / kFrameName).string());
         for (size_t i = 0; i < frames.size(); ++i)
             WritePngFile(pattern.PathFor(int(i) + 1), frames[i]);
         SheetRow row{Upper(label), {}};
@@ -98,6 +101,7 @@ class DemoRenderer {
 
     const DemoOptions& options_;
     EffectModule& module_;
+    const std::vector<Choice>& transfers_;
     ProgressReporter& progress_;
     std::vector<int> columns_;
 };
@@ -105,17 +109,17 @@ class DemoRenderer {
 }  // namespace
 
 int RunDemo(const DemoOptions& options) {
-    auto module = LoadEffectModule(options.module.empty() ? DefaultModulePath()
-                                                          : std::filesystem::path(options.module));
+    auto module = LoadEffectModule(ModulePathFrom(options.module));
+    const std::vector<Choice> transfers = OfferedChoices(module->PopupItems("Transfer"));
     const std::filesystem::path dir(options.outputDir);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw CliError(dir.string() + ": cannot create the directory: " + ec.message());
 
-    const int choices = int(OfferedChoices(kTransferChoices).size());
+    const int choices = int(transfers.size());
     ProgressReporter progress(stderr, 2 * choices * options.length, options.quiet,
                               isatty(STDERR_FILENO));
-    DemoRenderer renderer(options, *module, progress);
+    DemoRenderer renderer(options, *module, transfers, progress);
     std::vector<std::string> columnLabels;
     for (int frame : renderer.columns()) columnLabels.push_back("FRAME " + std::to_string(frame));
 
@@ -133,7 +137,7 @@ int RunDemo(const DemoOptions& options) {
     page.accumulation = "75 %";
     page.sheetFrames = renderer.columns();
     page.rows.push_back({"Source", DepthDirectory(8) + "/source"});
-    for (const Choice& choice : OfferedChoices(kTransferChoices)) {
+    for (const Choice& choice : transfers) {
         page.rows.push_back({choice.name, DepthDirectory(8) + "/" + ChoiceKey(choice.name)});
     }
     page.largeRows = kLargeRows;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "cli/frame_pattern.h"
+#include "cli/sequence_name.h"
 
 namespace afterglaze::cli {
 namespace {
 
 std::string FrameFile(const DemoPage& page, const std::string& directory, int frame) {
-    return FramePattern(directory + "/" + page.frameName).PathFor(frame).string();
+    return SequenceName(directory + "/" + page.frameName).PathFor(frame).string();
 }
 
 std::string Image(const std::string& src, const std::string& alt, int width, int height) {

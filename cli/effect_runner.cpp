@@ -1,6 +1,7 @@
 #include "cli/effect_runner.h"
 
 #include "cli/cli_error.h"
+#include "cli/module_file.h"
 #include "reference_host/reference_host.h"
 
 namespace afterglaze::cli {
@@ -78,6 +79,16 @@ class HostedModule : public EffectModule {
         return std::make_unique<HostedInstance>(effect_);
     }
 
+    std::vector<std::string> PopupItems(const std::string& label) const override {
+        const refhost::ParameterSet& params = effect_.parameters();
+        for (PF_ParamIndex i = 1; i < params.Count(); ++i) {
+            if (params.Label(i) == label && params.At(i).param_type == PF_Param_POPUP) {
+                return params.Choices(i);
+            }
+        }
+        throw CliError("the module has no popup \"" + label + "\"");
+    }
+
   private:
     refhost::HostServices host_;
     refhost::Effect effect_;
@@ -102,6 +113,7 @@ std::unique_ptr<EffectModule> LoadEffectModule(const std::filesystem::path& path
         throw CliError(path.string() +
                        ": no such effect module; build it, or name one with --module");
     }
+    RefuseNonModuleFile(path);
     try {
         return std::make_unique<HostedModule>(path);
     } catch (const refhost::HostError& error) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/image.h"
 #include "hostapi/pf_effect_api.h"
@@ -28,9 +29,13 @@ class EffectModule {
   public:
     virtual ~EffectModule() = default;
     virtual std::unique_ptr<EffectInstance> NewInstance() = 0;
+    // The items of the popup `label` as the module declared it, "(-" separators included.
+    // Throws CliError when the module has no such popup.
+    virtual std::vector<std::string> PopupItems(const std::string& label) const = 0;
 };
 
-// Loads the module and runs its global and parameter setup. Throws CliError naming the module.
+// Loads the module and runs its global and parameter setup. Throws CliError naming the module,
+// and saying so when the file is not a loadable module at all.
 std::unique_ptr<EffectModule> LoadEffectModule(const std::filesystem::path& path);
 
 }  // namespace afterglaze::cli

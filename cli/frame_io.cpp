@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "cli/cli_error.h"
-#include "cli/frame_pattern.h"
 #include "cli/png_frames.h"
+#include "cli/sequence_name.h"
 #include "cli/video_frames.h"
 
 namespace afterglaze::cli {
@@ -25,13 +25,13 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
                                              std::optional<int> depth) {
     // A video is decoded at the depth asked for; 8 bits unless told otherwise.
     if (IsVideoName(input)) return OpenVideoSource(input, frames, depth.value_or(8));
-    return OpenPngSource(FramePattern(input), frames, allowGaps);
+    return OpenPngSource(SequenceName(input), frames, allowGaps);
 }
 
 std::unique_ptr<FrameSink> OpenFrameSink(const std::string& output, int frameCount,
                                          double frameRate, int depth) {
     if (IsVideoName(output)) return OpenVideoSink(output, frameRate, depth);
-    const FramePattern pattern(output);
+    const SequenceName pattern(output);
     if (!pattern.IsSequence() && frameCount > 1) {
         throw UsageError(output + " names one file, but " + std::to_string(frameCount) +
                          " frames are rendered; name a sequence such as out.%04d.png");

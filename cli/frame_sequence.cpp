@@ -46,7 +46,7 @@ FrameRange ParseFrameRange(const std::string& text) {
     return range;
 }
 
-std::vector<int> FindFrames(const FramePattern& pattern, std::optional<FrameRange> range,
+std::vector<int> FindFrames(const SequenceName& pattern, std::optional<FrameRange> range,
                             bool allowGaps) {
     std::vector<int> frames;
     std::error_code ec;

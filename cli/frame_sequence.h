@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/frame_pattern.h"
+#include "cli/sequence_name.h"
 
 namespace afterglaze::cli {
 
@@ -20,7 +20,7 @@ FrameRange ParseFrameRange(const std::string& text);
 // The frame numbers of `pattern` found in its directory, ascending, restricted to `range`.
 // Throws CliError when none exists, and when a number is missing between the first and the last
 // (or anywhere in `range`) unless gaps are allowed.
-std::vector<int> FindFrames(const FramePattern& pattern, std::optional<FrameRange> range,
+std::vector<int> FindFrames(const SequenceName& pattern, std::optional<FrameRange> range,
                             bool allowGaps);
 
 }  // namespace afterglaze::cli

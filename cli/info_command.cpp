@@ -3,17 +3,17 @@
 
 #include "cli/cli_error.h"
 #include "cli/commands.h"
-#include "cli/effect_runner.h"
+#include "cli/module_file.h"
 #include "cli/module_report.h"
 #include "reference_host/reference_host.h"
 
 namespace afterglaze::cli {
 
 int RunInfo(const InfoOptions& options) {
-    const std::filesystem::path path =
-        options.module.empty() ? DefaultModulePath() : std::filesystem::path(options.module);
+    const std::filesystem::path path = ModulePathFrom(options.module);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw CliError(path.string() + ": no such module");
+    RefuseNonModuleFile(path);
     std::string report;
     try {
         refhost::HostServices host;

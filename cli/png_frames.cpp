@@ -9,7 +9,7 @@ namespace {
 
 class PngSource : public FrameSource {
   public:
-    PngSource(const FramePattern& pattern, std::vector<int> numbers)
+    PngSource(const SequenceName& pattern, std::vector<int> numbers)
         : pattern_(pattern), numbers_(std::move(numbers)) {
         // Missing, unreadable and mislabelled files are found before any output is written.
         for (size_t i = 0; i < numbers_.size(); ++i) {
@@ -32,14 +32,14 @@ class PngSource : public FrameSource {
     }
 
   private:
-    FramePattern pattern_;
+    SequenceName pattern_;
     std::vector<int> numbers_;
     int depth_ = 8;
 };
 
 class PngSink : public FrameSink {
   public:
-    explicit PngSink(const FramePattern& pattern) : pattern_(pattern) {}
+    explicit PngSink(const SequenceName& pattern) : pattern_(pattern) {}
 
     void Write(int number, const Image& image) override {
         const std::filesystem::path path = pattern_.PathFor(number);
@@ -61,13 +61,13 @@ class PngSink : public FrameSink {
     }
 
   private:
-    FramePattern pattern_;
+    SequenceName pattern_;
     std::vector<std::filesystem::path> written_;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameSource> OpenPngSource(const FramePattern& pattern,
+std::unique_ptr<FrameSource> OpenPngSource(const SequenceName& pattern,
                                            std::optional<FrameRange> frames, bool allowGaps) {
     if (!pattern.IsSequence()) {
         if (frames) throw UsageError("--frames needs a frame sequence or a video as input");
@@ -77,7 +77,7 @@ std::unique_ptr<FrameSource> OpenPngSource(const FramePattern& pattern,
     return std::make_unique<PngSource>(pattern, FindFrames(pattern, frames, allowGaps));
 }
 
-std::unique_ptr<FrameSink> OpenPngSink(const FramePattern& pattern) {
+std::unique_ptr<FrameSink> OpenPngSink(const SequenceName& pattern) {
     return std::make_unique<PngSink>(pattern);
 }
 

@@ -9,17 +9,19 @@
 #include "cli/commands.h"
 #include "cli/effect_runner.h"
 #include "cli/frame_io.h"
+#include "cli/module_file.h"
+#include "cli/output_checks.h"
 #include "cli/progress.h"
 #include "reference_host/pixel_store.h"
 
 namespace afterglaze::cli {
 namespace {
 
-std::string ChoiceName(std::string_view popupText, int value) {
-    for (const Choice& choice : OfferedChoices(popupText)) {
-        if (choice.value == value) return choice.name;
-    }
-    throw CliError("no choice " + std::to_string(value));
+// Sets the popup `label` to the choice typed after `option`, by the names the module declares;
+// leaves the module's default when nothing was typed.
+void SetChoiceAsTyped(const EffectModule& module, EffectInstance& effect, const std::string& label,
+                      const std::string& option, const std::optional<std::string>& typed) {
+    if (typed) effect.SetChoice(label, ParseChoice(module.PopupItems(label), option, *typed).name);
 }
 
 // Compares files by identity where they exist and by normalised path where they do not yet.
@@ -81,6 +83,8 @@ void RenderFrames(FrameSource& source, FrameSink& sink, EffectInstance& effect,
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
+    CheckInputName(options.input);
+    CheckOutputName(options.output);
     auto source = OpenFrameSource(options.input, options.frames, options.allowGaps, options.depth);
     const int depth = options.depth.value_or(source->NativeDepth());
     const double frameRate = options.fps.value_or(source->FrameRate().value_or(24.0));
@@ -89,11 +93,10 @@ int RunRender(const RenderOptions& options) {
     for (int i = 0; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));
     RefuseOverwritingInputs(source->Files(), sink->FilesFor(numbers));
 
-    auto module = LoadEffectModule(options.module.empty() ? DefaultModulePath()
-                                                          : std::filesystem::path(options.module));
+    auto module = LoadEffectModule(ModulePathFrom(options.module));
     auto effect = module->NewInstance();
-    effect->SetChoice("Transfer", ChoiceName(kTransferChoices, options.transfer));
-    effect->SetChoice("Clear To", ChoiceName(kClearToChoices, options.clearTo));
+    SetChoiceAsTyped(*module, *effect, "Transfer", "--transfer", options.transfer);
+    SetChoiceAsTyped(*module, *effect, "Clear To", "--clear-to", options.clearTo);
 
     ProgressReporter progress(stderr, source->Count(), options.quiet, isatty(STDERR_FILENO));
     try {

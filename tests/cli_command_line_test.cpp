@@ -24,8 +24,8 @@ TEST(CommandLine, RenderDefaultsAreTheEffectsDefaults) {
     const RenderOptions options = ParseRender({});
     EXPECT_EQ(options.input, "in.%04d.png");
     EXPECT_EQ(options.output, "out.%04d.png");
-    EXPECT_EQ(options.transfer, TRANSFER_BLEND);
-    EXPECT_EQ(options.clearTo, CLEAR_TO_TRANSPARENT);
+    EXPECT_FALSE(options.transfer);  // the module's default
+    EXPECT_FALSE(options.clearTo);
     EXPECT_EQ(options.accumulation.FixedAt(0), 0xC000);
     EXPECT_FALSE(options.depth);
     EXPECT_FALSE(options.frames);
@@ -36,9 +36,9 @@ TEST(CommandLine, RenderTakesEveryOptionInBothSpellings) {
     const RenderOptions options = ParseRender(
         {"--transfer=screen", "--accumulation", "50", "--clear-to=current-frame", "--frames", "3-9",
          "--depth=16", "--fps", "29.97", "--module", "m.so", "--allow-gaps", "-q"});
-    EXPECT_EQ(options.transfer, TRANSFER_SCREEN);
+    EXPECT_EQ(options.transfer, "screen");
     EXPECT_EQ(options.accumulation.FixedAt(0), 0x8000);
-    EXPECT_EQ(options.clearTo, CLEAR_TO_CURRENT_FRAME);
+    EXPECT_EQ(options.clearTo, "current-frame");
     ASSERT_TRUE(options.frames);
     EXPECT_EQ(options.frames->first, 3);
     EXPECT_EQ(options.frames->last, 9);
@@ -99,14 +99,6 @@ const BadCommandLine kMistakes[] = {
     {{"render", "a.png", "-o"}, "-o needs a value"},
     {{"render", "a.png", "-o", "b.png", "--speed", "2"},
      "unknown option --speed for render; afterglaze --help lists them"},
-    {{"render", "a.png", "-o", "b.png", "--transfer", "glow"},
-     "--transfer \"glow\": unknown; choose one of blend, composite-over, composite-under, "
-     "screen, add, soft-light, hard-light, lighten, darken, multiply, difference, color, "
-     "overlay, luminosity, blend-classic, composite-over-classic, composite-under-classic"},
-    {{"render", "a.png", "-o", "b.png", "--transfer", "(-"}, "--transfer \"(-\": unknown..."},
-    {{"render", "a.png", "-o", "b.png", "--transfer", ""}, "--transfer \"\": unknown..."},
-    {{"render", "a.png", "-o", "b.png", "--clear-to", "black"},
-     "--clear-to \"black\": unknown; choose one of transparent, current-frame"},
     {{"render", "a.png", "-o", "b.png", "--accumulation", "101"},
      "--accumulation 101: 101 is above 100"},
     {{"render", "a.png", "-o", "b.png", "--accumulation", "-5"},
@@ -136,40 +128,42 @@ const BadCommandLine kMistakes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Mistakes, CommandLineMistake, ::testing::ValuesIn(kMistakes));
 
-struct TransferSpelling {
-    const char* typed;
-    TransferMode mode;
-};
+// A popup's items in the shape the module declares them: a separator line among the choices.
+const std::vector<std::string> kItems = {
+    "Blend",      "Composite Over",  "Composite Under", "(-",
+    "Soft Light", "Blend - Classic", "(Disabled",       "Composite Under - Classic"};
 
-class TransferNames : public ::testing::TestWithParam<TransferSpelling> {};
-
-TEST_P(TransferNames, MatchWithoutRegardToCaseOrSeparators) {
-    EXPECT_EQ(ParseTransfer(GetParam().typed), GetParam().mode);
+TEST(ChoiceNames, MatchWithoutRegardToCaseOrSeparators) {
+    struct Case {
+        const char* typed;
+        int value;
+    };
+    for (Case c : {Case{"Blend", 1}, Case{"blend", 1}, Case{"Composite Over", 2},
+                   Case{"COMPOSITE-UNDER", 3}, Case{"soft_light", 5}, Case{"Blend - Classic", 6},
+                   Case{"blend-classic", 6}, Case{"  Composite  Under -- Classic ", 8}}) {
+        const Choice choice = ParseChoice(kItems, "--transfer", c.typed);
+        EXPECT_EQ(choice.value, c.value) << c.typed;
+        EXPECT_EQ(choice.name, kItems[c.value - 1]) << c.typed;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spellings, TransferNames,
-    ::testing::Values(TransferSpelling{"Blend", TRANSFER_BLEND},
-                      TransferSpelling{"blend", TRANSFER_BLEND},
-                      TransferSpelling{"Composite Over", TRANSFER_COMPOSITE_OVER},
-                      TransferSpelling{"COMPOSITE-UNDER", TRANSFER_COMPOSITE_UNDER},
-                      TransferSpelling{"soft_light", TRANSFER_SOFT_LIGHT},
-                      TransferSpelling{"Luminosity", TRANSFER_LUMINOSITY},
-                      TransferSpelling{"Blend - Classic", TRANSFER_BLEND_CLASSIC},
-                      TransferSpelling{"blend-classic", TRANSFER_BLEND_CLASSIC},
-                      TransferSpelling{"composite-over-classic", TRANSFER_COMPOSITE_OVER_CLASSIC},
-                      TransferSpelling{"  Composite  Under -- Classic ",
-                                       TRANSFER_COMPOSITE_UNDER_CLASSIC}));
-
-TEST(TransferNames, EveryOfferedChoiceIsReachableByItsShownNameAndNotTheSeparator) {
-    const auto choices = OfferedChoices(kTransferChoices);
-    ASSERT_EQ(choices.size(), 17u);
-    for (const Choice& choice : choices) {
-        EXPECT_NE(choice.value, TRANSFER_SEPARATOR);
-        EXPECT_EQ(ParseTransfer(choice.name), choice.value) << choice.name;
+TEST(ChoiceNames, SeparatorsAndDisabledItemsAreNoChoices) {
+    const auto choices = OfferedChoices(kItems);
+    ASSERT_EQ(choices.size(), 6u);
+    EXPECT_EQ(choices[3].name, "Soft Light");
+    EXPECT_EQ(choices[3].value, 5);
+    EXPECT_EQ(choices.back().value, 8);
+    for (const char* typed : {"(-", "", "(Disabled", "disabled", "glow"}) {
+        try {
+            ParseChoice(kItems, "--transfer", typed);
+            ADD_FAILURE() << typed << " accepted";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "--transfer \"" + std::string(typed) +
+                          "\": unknown; choose one of blend, composite-over, composite-under, "
+                          "soft-light, blend-classic, composite-under-classic");
+        }
     }
-    EXPECT_EQ(choices.back().name, "Composite Under - Classic");
-    EXPECT_EQ(choices.back().value, TRANSFER_COMPOSITE_UNDER_CLASSIC);
 }
 
 TEST(AccumulationCurve, PercentBecomesTheSlidersFixedValue) {

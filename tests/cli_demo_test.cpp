@@ -7,11 +7,24 @@
 #include "cli/choice_names.h"
 #include "cli/contact_sheet.h"
 #include "cli/png_io.h"
+#include "host/parameters.h"
 #include "tests/cli_test_support.h"
 #include "tests/cli_tool_runner.h"
 
 namespace afterglaze::cli {
 namespace {
+
+// The Transfer choices the effect declares, which the demo takes from the module it loads.
+std::vector<Choice> TransferChoices() {
+    std::vector<std::string> items;
+    std::string_view text = kTransferChoices;
+    for (size_t bar; (bar = text.find('|')) != std::string_view::npos;
+         text.remove_prefix(bar + 1)) {
+        items.emplace_back(text.substr(0, bar));
+    }
+    items.emplace_back(text);
+    return OfferedChoices(items);
+}
 
 using testing::RunTool;
 using testing::ScratchDir;
@@ -51,7 +64,7 @@ TEST_F(Demo, SucceedsAndSaysWhereToLook) {
 }
 
 TEST_F(Demo, WritesEveryFrameOfEveryOfferedChoiceAtBothDepths) {
-    const auto choices = OfferedChoices(kTransferChoices);
+    const auto choices = TransferChoices();
     for (const char* depth : {"8bit", "16bit"}) {
         for (const Choice& choice : choices) {
             for (int frame = 1; frame <= kLength; ++frame) {
@@ -68,7 +81,7 @@ TEST_F(Demo, WritesEveryFrameOfEveryOfferedChoiceAtBothDepths) {
 }
 
 TEST_F(Demo, ContactSheetHasARowPerChoiceAndNoTwoRowsAlike) {
-    const int rows = int(OfferedChoices(kTransferChoices).size()) + 1;  // and the source
+    const int rows = int(TransferChoices().size()) + 1;  // and the source
     const int columns = 5;
     for (const char* name : {"contact-sheet.png", "contact-sheet-16bit.png"}) {
         const Image sheet = ReadPng(Out(name));
@@ -99,7 +112,7 @@ TEST_F(Demo, PageLabelsEveryRowAndNeedsNothingFromOutside) {
     std::stringstream html;
     html << in.rdbuf();
     const std::string page = html.str();
-    for (const Choice& choice : OfferedChoices(kTransferChoices)) {
+    for (const Choice& choice : TransferChoices()) {
         EXPECT_NE(page.find("<th>" + choice.name + "</th>"), std::string::npos) << choice.name;
     }
     EXPECT_NE(page.find("src=\"contact-sheet.png\""), std::string::npos);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_error.h"
-#include "cli/frame_pattern.h"
 #include "cli/frame_sequence.h"
+#include "cli/sequence_name.h"
 #include "tests/cli_test_support.h"
 
 namespace afterglaze::cli {
@@ -21,7 +21,7 @@ struct PatternCase {
 class PatternNames : public ::testing::TestWithParam<PatternCase> {};
 
 TEST_P(PatternNames, NameAFrameAndReadItBack) {
-    const FramePattern pattern(std::string("dir/") + GetParam().pattern);
+    const SequenceName pattern(std::string("dir/") + GetParam().pattern);
     EXPECT_TRUE(pattern.IsSequence());
     EXPECT_EQ(pattern.PathFor(GetParam().frame), std::string("dir/") + GetParam().fileName);
     EXPECT_EQ(pattern.FrameOf(GetParam().fileName), GetParam().frame);
@@ -33,32 +33,36 @@ INSTANTIATE_TEST_SUITE_P(Spellings, PatternNames,
                                            PatternCase{"shot.####.png", 42, "shot.0042.png"},
                                            PatternCase{"shot_#.png", 1001, "shot_1001.png"},
                                            PatternCase{"%d.png", 0, "0.png"},
-                                           PatternCase{"f%02d", 3, "f03"}));
+                                           PatternCase{"f%02d", 3, "f03"},
+                                           PatternCase{"50%%_%03d%%.png", 9, "50%_009%.png"},
+                                           PatternCase{"a%%d.%d.png", 4, "a%d.4.png"}));
 
 TEST(PatternNames, MatchOnlyDigitsWrittenAsThePatternWritesThem) {
-    const FramePattern pattern("shot.%04d.png");
+    const SequenceName pattern("shot.%04d.png");
     EXPECT_FALSE(pattern.FrameOf("shot.007.png"));
     EXPECT_FALSE(pattern.FrameOf("shot.00007.png"));
     EXPECT_FALSE(pattern.FrameOf("shot.00a7.png"));
     EXPECT_FALSE(pattern.FrameOf("shot..png"));
     EXPECT_FALSE(pattern.FrameOf("shot.0007.png.bak"));
     EXPECT_FALSE(pattern.FrameOf("take.0007.png"));
-    EXPECT_FALSE(FramePattern("shot.%d.png").FrameOf("shot.07.png"));
-    EXPECT_FALSE(FramePattern("shot.%d.png").FrameOf("shot.1234567890.png"));
+    EXPECT_FALSE(SequenceName("shot.%d.png").FrameOf("shot.07.png"));
+    EXPECT_FALSE(SequenceName("shot.%d.png").FrameOf("shot.1234567890.png"));
 }
 
 TEST(PatternNames, SingleFileIsNoSequence) {
-    const FramePattern single("plate.png");
+    EXPECT_EQ(SequenceName("100%%.png").PathFor(1), "100%.png");
+    EXPECT_FALSE(SequenceName("100%%d.png").IsSequence());
+    const SequenceName single("plate.png");
     EXPECT_FALSE(single.IsSequence());
     EXPECT_EQ(single.PathFor(5), "plate.png");
     EXPECT_FALSE(single.FrameOf("plate.png"));
 }
 
 TEST(PatternNames, RefuseWhatCannotBeMeant) {
-    EXPECT_THROW(FramePattern("a%04d/shot.png"), UsageError);
-    EXPECT_THROW(FramePattern("shot.%04d.%04d.png"), UsageError);
-    EXPECT_THROW(FramePattern("shot.##.%d.png"), UsageError);
-    EXPECT_THROW(FramePattern("shot.%4d.png"), UsageError);
+    EXPECT_THROW(SequenceName("a%04d/shot.png"), UsageError);
+    EXPECT_THROW(SequenceName("shot.%04d.%04d.png"), UsageError);
+    EXPECT_THROW(SequenceName("shot.##.%d.png"), UsageError);
+    EXPECT_THROW(SequenceName("shot.%4d.png"), UsageError);
 }
 
 class SequenceOnDisk : public ::testing::Test {
@@ -76,7 +80,7 @@ class SequenceOnDisk : public ::testing::Test {
     }
 
     ScratchDir dir_;
-    FramePattern pattern_{(dir_ / "shot.%04d.png").string()};
+    SequenceName pattern_{(dir_ / "shot.%04d.png").string()};
 };
 
 TEST_F(SequenceOnDisk, FindsTheFramesInOrderAndIgnoresOthers) {
@@ -105,7 +109,7 @@ TEST_F(SequenceOnDisk, NothingMatchingIsAnError) {
     EXPECT_EQ(ErrorOf(std::nullopt), pattern_.text() + ": no frame matches");
     Make({1, 2});
     EXPECT_EQ(ErrorOf(FrameRange{5, 9}), pattern_.text() + ": no frame matches within frames 5-9");
-    const FramePattern missingDir((dir_ / "nowhere" / "shot.%04d.png").string());
+    const SequenceName missingDir((dir_ / "nowhere" / "shot.%04d.png").string());
     EXPECT_THROW(FindFrames(missingDir, std::nullopt, false), CliError);
 }
 

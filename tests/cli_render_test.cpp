@@ -228,6 +228,20 @@ TEST(RenderSizeChange, WarnsAndStartsTheTrailAfresh) {
     EXPECT_EQ(ReadPng(dir / "out.4.png"), expectedAfter[1]);
 }
 
+TEST(RenderNames, ModuleWithoutSlashIsInTheCurrentFolderAndPercentPercentIsAPercentSign) {
+    ScratchDir dir;
+    std::filesystem::copy_file(testing::ModulePath(), dir / "Afterglaze.so");
+    std::mt19937 random(3);
+    WriteFrame(dir / "in.1.png", RandomFrame(4, 3, 8, random));
+    WriteFrame(dir / "in.2.png", RandomFrame(4, 3, 8, random));
+    const auto result =
+        RunTool({"render", "in.%d.png", "-o", "100%%.%02d.png", "--module", "Afterglaze.so", "-q"},
+                dir.path(), "", dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "100%.01.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "100%.02.png"));
+}
+
 // Each mistake: how the input is spoiled, the arguments, and what the error must say. None
 // may leave anything in out/.
 struct BadInputCase {
@@ -349,7 +363,20 @@ const BadInputCase kBadInputs[] = {
      [](auto&) {},
      {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png", "--transfer", "Glow"},
      2,
-     "--transfer \"Glow\": unknown; choose one of blend, composite-over,"},
+     // The names are the loaded module's own.
+     "--transfer \"Glow\": unknown; choose one of blend, composite-over, composite-under, "
+     "screen, add, soft-light, hard-light, lighten, darken, multiply, difference, color, "
+     "overlay, luminosity, blend-classic, composite-over-classic, composite-under-classic"},
+    {"SeparatorIsNoTransfer",
+     [](auto&) {},
+     {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png", "--transfer", "(-"},
+     2,
+     "--transfer \"(-\": unknown; choose one of blend,"},
+    {"UnknownClearTo",
+     [](auto&) {},
+     {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png", "--clear-to", "black"},
+     2,
+     "--clear-to \"black\": unknown; choose one of transparent, current-frame"},
     {"AccumulationOutOfRange",
      [](auto&) {},
      {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png", "--accumulation", "0=75,3=101"},
@@ -382,6 +409,49 @@ const BadInputCase kBadInputs[] = {
      {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png", "--module", "IN/none.so"},
      1,
      "IN/none.so: no such effect module; build it, or name one with --module"},
+    {"ModuleIsATextFile",
+     [](auto& in) {
+         testing::WriteBytes(in / "notes.so", {'h', 'i', '\n'});
+     },
+     {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png", "--module", "IN/notes.so"},
+     1,
+     "IN/notes.so: is not an effect module (not a shared library)"},
+    {"ModuleIsAFolder",
+     [](auto&) {},
+     {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png", "--module", "IN"},
+     1,
+     "IN: is a folder, not an effect module"},
+    {"OutputOfUnknownKind",
+     [](auto&) {},
+     {"IN/shot.%04d.png", "-o", "OUT/x.%04d.tif"},
+     2,
+     "OUT/x.%04d.tif: unknown kind of output \".tif\"; name PNG frames (out.%04d.png), a PNG "
+     "file or a video (.mp4, .m4v, .mov, .mkv, .webm, .avi, .gif, .mxf)"},
+    {"OutputWithoutExtension",
+     [](auto&) {},
+     {"IN/shot.0001.png", "-o", "OUT/x"},
+     2,
+     "OUT/x: has no extension; name PNG frames"},
+    {"OutputToStandardOutput",
+     [](auto&) {},
+     {"IN/shot.0001.png", "-o", "-"},
+     2,
+     "-o -: writing to standard output is not supported; name PNG frames"},
+    {"InputFromStandardInput",
+     [](auto&) {},
+     {"-", "-o", "OUT/x.png"},
+     2,
+     "reading frames from standard input is not supported; name a file"},
+    {"OutputFolderMissing",
+     [](auto&) {},
+     {"IN/shot.%04d.png", "-o", "OUT/none/x.%04d.png"},
+     1,
+     "OUT/none/x.%04d.png: the folder OUT/none does not exist"},
+    {"OutputFolderIsAFile",
+     [](auto&) {},
+     {"IN/shot.%04d.png", "-o", "IN/shot.0001.png/x.%04d.png"},
+     1,
+     "IN/shot.0001.png/x.%04d.png: IN/shot.0001.png is not a folder"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RenderBadInput, ::testing::ValuesIn(kBadInputs),

@@ -22,7 +22,7 @@ std::filesystem::path ModulePath() {
 }
 
 ToolResult RunTool(const std::vector<std::string>& args, const std::filesystem::path& captureDir,
-                   const std::string& path) {
+                   const std::string& path, const std::filesystem::path& workingDir) {
     const std::string outFile = (captureDir / "tool.stdout").string();
     const std::string errFile = (captureDir / "tool.stderr").string();
     std::vector<std::string> argStrings = {ToolPath().string()};
@@ -46,6 +46,7 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::filesystem::
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
     pid_t pid;
     const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

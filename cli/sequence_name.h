@@ -1,6 +1,6 @@
 // A file name that stands for a numbered frame sequence, in the two spellings used in the
 // field: printf style ("shot.%04d.png", "shot.%d.png") and hashes ("shot.####.png", one digit
-// per hash). A name with neither is a single file.
+// per hash). A name with neither is a single file. "%%" in the file name stands for "%".
 #pragma once
 
 #include <filesystem>
@@ -10,10 +10,10 @@
 
 namespace afterglaze::cli {
 
-class FramePattern {
+class SequenceName {
   public:
     // Throws UsageError for a placeholder in a directory name, or more than one placeholder.
-    explicit FramePattern(const std::string& text);
+    explicit SequenceName(const std::string& text);
 
     bool IsSequence() const { return hasNumber_; }
     const std::string& text() const { return text_; }

@@ -1,0 +1,63 @@
+#include "cli/output_checks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/cli_error.h"
+#include "cli/frame_io.h"
+#include "cli/sequence_name.h"
+
+namespace afterglaze::cli {
+namespace {
+
+constexpr char kKinds[] =
+    "name PNG frames (out.%04d.png), a PNG file or a video (.mp4, .m4v, .mov, .mkv, .webm, .avi, "
+    ".gif, .mxf)";
+
+std::string LowerExtension(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension;
+}
+
+}  // namespace
+
+void CheckInputName(const std::string& input) {
+    if (input == "-") {
+        throw UsageError("reading frames from standard input is not supported; name a file");
+    }
+}
+
+void CheckOutputName(const std::string& output) {
+    if (output == "-") {
+        throw UsageError("-o -: writing to standard output is not supported; " +
+                         std::string(kKinds));
+    }
+    const std::string extension = LowerExtension(output);
+    if (extension.empty()) throw UsageError(output + ": has no extension; " + kKinds);
+    if (extension != ".png" && !IsVideoName(output)) {
+        throw UsageError(output + ": unknown kind of output \"" + extension + "\"; " + kKinds);
+    }
+    // The folder as the frames' names have it: a number stands only in the file name.
+    const std::filesystem::path folder = SequenceName(output).Directory();
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (!std::filesystem::exists(status)) {
+        throw CliError(output + ": the folder " + folder.string() + " does not exist");
+    }
+    if (!std::filesystem::is_directory(status)) {
+        throw CliError(output + ": " + folder.string() + " is not a folder");
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw CliError(output + ": the folder " + folder.string() +
+                       " cannot be written: " + std::strerror(errno));
+    }
+}
+
+}  // namespace afterglaze::cli
