@@ -13,18 +13,16 @@
 namespace afterglaze::bench {
 namespace {
 
-using Kernel = void (*)(const PF_EffectWorld&, PF_EffectWorld&, PF_EffectWorld&, float, KernelIsa);
-
 struct NamedKernel {
-    const char* name;
-    Kernel run;
+    const char* name;  // the kernel's name at one depth
+    ClassicMode mode;
 };
-constexpr NamedKernel kKernels8[] = {{"BlendClassic8", BlendClassic8On},
-                                     {"CompositeOverClassic8", CompositeOverClassic8On},
-                                     {"CompositeUnderClassic8", CompositeUnderClassic8On}};
-constexpr NamedKernel kKernels16[] = {{"BlendClassic16", BlendClassic16On},
-                                      {"CompositeOverClassic16", CompositeOverClassic16On},
-                                      {"CompositeUnderClassic16", CompositeUnderClassic16On}};
+constexpr NamedKernel kKernels8[] = {{"BlendClassic8", ClassicMode::kBlend},
+                                     {"CompositeOverClassic8", ClassicMode::kCompositeOver},
+                                     {"CompositeUnderClassic8", ClassicMode::kCompositeUnder}};
+constexpr NamedKernel kKernels16[] = {{"BlendClassic16", ClassicMode::kBlend},
+                                      {"CompositeOverClassic16", ClassicMode::kCompositeOver},
+                                      {"CompositeUnderClassic16", ClassicMode::kCompositeUnder}};
 
 // Accumulation 75 %, a typical trail.
 constexpr float kAmount = 0.75f;
@@ -74,7 +72,7 @@ void RunKernel(benchmark::State& state, NamedKernel kernel, KernelIsa isa, Size 
     FrameRing& ring = RingFor(size.width, size.height, deep);
     const double seconds = TimeEachIteration(state, [&] {
         FrameSet& frame = ring.Next();
-        kernel.run(frame.input, frame.accum, frame.output, kAmount, isa);
+        RunClassicKernel(kernel.mode, frame.input, frame.accum, frame.output, kAmount, isa);
     });
     RecordSecondsPerFrame(FrameName(KernelName(kernel, isa), size, deep), seconds);
     ReportFrames(state, ring, seconds);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "fuzz/fuzz_bytes.h"
@@ -15,11 +16,6 @@
 namespace afterglaze::fuzz {
 namespace {
 
-using Kernel = void (*)(const PF_EffectWorld&, PF_EffectWorld&, PF_EffectWorld&, float, KernelIsa);
-
-constexpr Kernel kKernels8[] = {BlendClassic8On, CompositeOverClassic8On, CompositeUnderClassic8On};
-constexpr Kernel kKernels16[] = {BlendClassic16On, CompositeOverClassic16On,
-                                 CompositeUnderClassic16On};
 constexpr KernelIsa kFasterForms[] = {KernelIsa::kAvx2};
 
 // Different markers in the two outputs, so that a pixel one form skipped cannot match.
@@ -114,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace afterglaze::fuzz;
     FuzzBytes in(data, size);
     const bool deep = in.Below(2) == 1;
-    const Kernel kernel = (deep ? kKernels16 : kKernels8)[in.Below(3)];
+    const ClassicMode mode = kClassicModes[in.Below(std::size(kClassicModes))];
     const A_long width = 1 + static_cast<A_long>(in.Below(48));
     const A_long height = 1 + static_cast<A_long>(in.Below(5));
     // The amounts frame render passes: V / 65536, V from 0 to 65536.
@@ -139,9 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzWorld scalarAccum = accum, fasterAccum = accum;
         FuzzWorld scalarOutput(outputShape, kScalarMarker),
             fasterOutput(outputShape, kFasterMarker);
-        kernel(input.world(), scalarAccum.world(), scalarOutput.world(), amount,
-               KernelIsa::kScalar);
-        kernel(input.world(), fasterAccum.world(), fasterOutput.world(), amount, isa);
+        RunClassicKernel(mode, input.world(), scalarAccum.world(), scalarOutput.world(), amount,
+                         KernelIsa::kScalar);
+        RunClassicKernel(mode, input.world(), fasterAccum.world(), fasterOutput.world(), amount,
+                         isa);
         if (input.bytes() != inputBefore) Fail("the input was written", isa);
         if (scalarAccum.bytes() != fasterAccum.bytes()) Fail("in the accumulation world", isa);
         if (!sizesMatch) {
@@ -159,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Without a faster form the scalar kernel still runs, under the sanitizers.
     FuzzWorld output(outputShape, kScalarMarker);
-    kernel(input.world(), accum.world(), output.world(), amount, KernelIsa::kScalar);
+    RunClassicKernel(mode, input.world(), accum.world(), output.world(), amount,
+                     KernelIsa::kScalar);
     return 0;
 }

@@ -10,8 +10,6 @@
 namespace afterglaze {
 namespace {
 
-using ClassicKernel = void (*)(const PF_EffectWorld&, PF_EffectWorld&, PF_EffectWorld&, float);
-
 // Host transfer modes of choices 2 to 15. The transfer's source is the accumulation and its
 // destination the current frame, so BEHIND puts the trail behind the frame ("Composite Over").
 constexpr std::array<PF_TransferMode, 14> kHostTransferModes =
@@ -22,11 +20,6 @@ constexpr std::array<PF_TransferMode, 14> kHostTransferModes =
         PF_Xfer_LUMINOSITY, PF_Xfer_BEHIND,  // the separator, should it arrive, acts as Composite
                                              // Over
 };
-
-constexpr std::array<ClassicKernel, 3> kClassic8 = {BlendClassic8, CompositeOverClassic8,
-                                                    CompositeUnderClassic8};
-constexpr std::array<ClassicKernel, 3> kClassic16 = {BlendClassic16, CompositeOverClassic16,
-                                                     CompositeUnderClassic16};
 
 // A value outside the popup's choices (only a damaged project holds one) renders as the
 // default, "Blend".
@@ -102,13 +95,10 @@ PF_Err RenderFrame(EffectCallContext& context) {
     }
 
     if (transfer >= TRANSFER_BLEND_CLASSIC) {
-        // The kernel is chosen by the output's depth and reads the input at that depth, so an
-        // input of the other depth (a host breaking the protocol) is met like a size mismatch:
-        // nothing is combined.
-        if (IsDeep(input) == IsDeep(output)) {
-            const auto& kernels = IsDeep(output) ? kClassic16 : kClassic8;
-            kernels[transfer - TRANSFER_BLEND_CLASSIC](input, accum, output, amount.classic);
-        }
+        // An input of the output's size but another depth (a host breaking the protocol) is
+        // met like a size mismatch: the kernel combines nothing.
+        const auto mode = static_cast<ClassicMode>(transfer - TRANSFER_BLEND_CLASSIC);
+        RunClassicKernel(mode, input, accum, output, amount.classic);
     } else if (transfer == TRANSFER_BLEND) {
         if (PF_Err err = host.blend(in->effect_ref, &input, &accum, amount.blendRatio, &accum)) {
             return err;

@@ -18,13 +18,13 @@ A_long ScaleClamped(double amount, A_long max) {
 
 RenderAmount MakeRenderAmount(PF_Fixed accumulation, bool takeRoot, double (*root)(double)) {
     constexpr PF_Fixed kOne = 0x10000;
+    double amount = static_cast<double>(std::clamp(accumulation, 0, kOne)) * (1.0 / 65536.0);
+    if (takeRoot) amount = root(amount);
     RenderAmount result{};
-    result.amount = static_cast<double>(std::clamp(accumulation, 0, kOne)) * (1.0 / 65536.0);
-    if (takeRoot) result.amount = root(result.amount);
-    result.blendRatio = ScaleClamped(result.amount, kOne);
-    result.opacity = static_cast<A_u_char>(ScaleClamped(result.amount, PF_MAX_CHAN8));
-    result.opacity16 = static_cast<A_u_short>(ScaleClamped(result.amount, PF_MAX_CHAN16));
-    result.classic = static_cast<float>(result.amount);
+    result.blendRatio = ScaleClamped(amount, kOne);
+    result.opacity = static_cast<A_u_char>(ScaleClamped(amount, PF_MAX_CHAN8));
+    result.opacity16 = static_cast<A_u_short>(ScaleClamped(amount, PF_MAX_CHAN16));
+    result.classic = static_cast<float>(amount);
     return result;
 }
 

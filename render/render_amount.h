@@ -5,8 +5,8 @@
 
 namespace afterglaze {
 
+// The amount, 0..1 and square-rooted for the host-service choices 1 to 14, as each path takes it.
 struct RenderAmount {
-    double amount;        // 0..1, square-rooted for the host-service choices 1 to 14
     PF_Fixed blendRatio;  // host blend, 16.16
     A_u_char opacity;     // host transfer, 8 bits
     A_u_short opacity16;  // host transfer, 16 bits

@@ -72,23 +72,20 @@ class KernelWorld {
     PF_EffectWorld world_{};
 };
 
-using Kernel = void (*)(const PF_EffectWorld&, PF_EffectWorld&, PF_EffectWorld&, float);
-
 struct ClassicCase {
     const char* transfer;
-    Kernel kernel8;
-    Kernel kernel16;
+    ClassicMode kernel;
 };
 
 const ClassicCase kClassicModes[] = {
-    {"blend-classic", BlendClassic8, BlendClassic16},
-    {"composite-over-classic", CompositeOverClassic8, CompositeOverClassic16},
-    {"composite-under-classic", CompositeUnderClassic8, CompositeUnderClassic16},
+    {"blend-classic", ClassicMode::kBlend},
+    {"composite-over-classic", ClassicMode::kCompositeOver},
+    {"composite-under-classic", ClassicMode::kCompositeUnder},
 };
 
 // The trail as the effect must build it: a transparent accumulation image at time 0 (or the
 // first frame itself, for Clear To "Current Frame"), then one kernel call per frame.
-std::vector<Image> ExpectedTrail(const std::vector<Image>& frames, Kernel kernel,
+std::vector<Image> ExpectedTrail(const std::vector<Image>& frames, ClassicMode kernel,
                                  const std::vector<PF_Fixed>& accumulation, bool clearToFrame) {
     std::vector<Image> expected;
     Image blank(frames[0].width, frames[0].height, frames[0].depth);
@@ -100,7 +97,8 @@ std::vector<Image> ExpectedTrail(const std::vector<Image>& frames, Kernel kernel
         }
         KernelWorld input(frames[i]);
         KernelWorld output(blank);
-        kernel(input.world(), accum.world(), output.world(), float(accumulation[i] / 65536.0));
+        RunClassicKernel(kernel, input.world(), accum.world(), output.world(),
+                         float(accumulation[i] / 65536.0));
         expected.push_back(output.ToImage());
     }
     return expected;
@@ -140,9 +138,7 @@ class RenderThroughModule : public ::testing::TestWithParam<RenderCase> {
         return rendered;
     }
 
-    Kernel kernel() const {
-        return GetParam().depth == 16 ? GetParam().mode.kernel16 : GetParam().mode.kernel8;
-    }
+    ClassicMode kernel() const { return GetParam().mode.kernel; }
 
     ScratchDir dir_;
     std::vector<Image> frames_;
@@ -222,8 +218,8 @@ TEST(RenderSizeChange, WarnsAndStartsTheTrailAfresh) {
                               " is 5x4, the frame before is 6x4"),
               std::string::npos)
         << result.err;
-    const auto expectedAfter =
-        ExpectedTrail({frames[2], frames[3]}, CompositeUnderClassic8, {0xC000, 0xC000}, false);
+    const auto expectedAfter = ExpectedTrail({frames[2], frames[3]}, ClassicMode::kCompositeUnder,
+                                             {0xC000, 0xC000}, false);
     EXPECT_EQ(ReadPng(dir / "out.3.png"), expectedAfter[0]);
     EXPECT_EQ(ReadPng(dir / "out.4.png"), expectedAfter[1]);
 }

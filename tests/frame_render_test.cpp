@@ -324,8 +324,8 @@ void ExpectClassicFrames(bool deep) {
             }
         }
         ASSERT_EQ(host.Render(time), PF_Err_NONE);
-        (deep ? CompositeOverClassic16 : CompositeOverClassic8)(
-            host.input.world, expectedAccum.world, expectedOut.world, 0.75f);
+        RunClassicKernel(ClassicMode::kCompositeOver, host.input.world, expectedAccum.world,
+                         expectedOut.world, 0.75f);
         EXPECT_EQ(PixelBytes(host.output.world), PixelBytes(expectedOut.world)) << "time " << time;
     };
     for (A_long time = 0; time < 8; ++time) renderFrame(time);

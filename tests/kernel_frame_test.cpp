@@ -15,45 +15,22 @@ namespace {
 
 constexpr uint8_t kInputMarker = 0x11, kAccumMarker = 0x22, kOutputMarker = 0x33;
 
-// One pixel depth on one instruction set.
-template <typename PixelType, KernelIsa kIsa>
-struct Config {
-    using Pixel = PixelType;
-    static constexpr KernelIsa isa = kIsa;
-};
-
 template <typename C>
-class KernelFrame : public ::testing::Test {
+class KernelFrame : public OnEachConfig<C> {
   protected:
     using Pixel = typename C::Pixel;
     // Bytes of one channel: padding and offsets below are counted in channels, so that 16-bit
     // worlds stay aligned to their channels.
     static constexpr A_long kChannel = sizeof(Pixel) / 4;
 
-    void SetUp() override {
-        if (!KernelIsaSupported(C::isa)) {
-            GTEST_SKIP() << "no " << KernelIsaName(C::isa)
-                         << " kernels in this build or on this CPU";
-        }
-    }
-
-    static void Run(Kernel kernel, TestWorld<Pixel>& input, TestWorld<Pixel>& accum,
+    static void Run(ClassicMode kernel, TestWorld<Pixel>& input, TestWorld<Pixel>& accum,
                     TestWorld<Pixel>& output, float amount) {
-        KernelFor<Pixel>(kernel)(input.world(), accum.world(), output.world(), amount, C::isa);
+        RunClassicKernel(kernel, input.world(), accum.world(), output.world(), amount, C::isa);
     }
 
     std::mt19937 rng_{20261222};
 };
 
-using Configs =
-    ::testing::Types<Config<PF_Pixel8, KernelIsa::kScalar>, Config<PF_Pixel8, KernelIsa::kAvx2>,
-                     Config<PF_Pixel16, KernelIsa::kScalar>, Config<PF_Pixel16, KernelIsa::kAvx2>>;
-struct ConfigName {
-    template <typename C>
-    static std::string GetName(int) {
-        return std::string(Depth<typename C::Pixel>::kName) + "_" + KernelIsaName(C::isa);
-    }
-};
 TYPED_TEST_SUITE(KernelFrame, Configs, ConfigName);
 
 // Which of the four compared sizes differs from the input's, and by how much.
@@ -73,7 +50,7 @@ constexpr Mismatch kMismatches[] = {
 TYPED_TEST(KernelFrame, SizeMismatchWritesNothing) {
     using Pixel = typename TestFixture::Pixel;
     for (const Mismatch& m : kMismatches) {
-        for (Kernel kernel : kAllKernels) {
+        for (ClassicMode kernel : kClassicModes) {
             SCOPED_TRACE(std::string(m.name) + ", " + KernelName(kernel));
             TestWorld<Pixel> input({kW, kH}, kInputMarker);
             TestWorld<Pixel> accum({m.accumWidth, m.accumHeight, 2 * this->kChannel}, kAccumMarker);
@@ -88,11 +65,33 @@ TYPED_TEST(KernelFrame, SizeMismatchWritesNothing) {
     }
 }
 
+// A world of the other depth has pixels of another size: whichever of the three carries the
+// other depth's flag, nothing is written.
+TYPED_TEST(KernelFrame, DepthMismatchWritesNothing) {
+    using Pixel = typename TestFixture::Pixel;
+    for (int other = 0; other < 3; ++other) {
+        for (ClassicMode kernel : kClassicModes) {
+            SCOPED_TRACE(std::string(KernelName(kernel)) + ", world " + std::to_string(other));
+            TestWorld<Pixel> input({kW, kH}, kInputMarker), accum({kW, kH}, kAccumMarker);
+            TestWorld<Pixel> output({kW, kH}, kOutputMarker);
+            FillRandom(input, this->rng_);
+            FillRandom(accum, this->rng_);
+            const auto accumBefore = accum.bytes(), outputBefore = output.bytes();
+            PF_EffectWorld* worlds[] = {&input.world(), &accum.world(), &output.world()};
+            worlds[other]->world_flags ^= PF_WorldFlag_DEEP;
+            RunClassicKernel(kernel, *worlds[0], *worlds[1], *worlds[2], AmountOf(49152),
+                             TypeParam::isa);
+            EXPECT_EQ(accum.bytes(), accumBefore);
+            EXPECT_EQ(output.bytes(), outputBefore);
+        }
+    }
+}
+
 TYPED_TEST(KernelFrame, EmptyWorldsWriteNothing) {
     using Pixel = typename TestFixture::Pixel;
     constexpr A_long kSizes[][2] = {{0, 3}, {3, 0}, {0, 0}, {-1, 3}, {3, -2}, {-4, -4}};
     for (const auto& size : kSizes) {
-        for (Kernel kernel : kAllKernels) {
+        for (ClassicMode kernel : kClassicModes) {
             SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + ", " +
                          KernelName(kernel));
             const WorldLayout layout{size[0], size[1], 4 * this->kChannel};
@@ -135,7 +134,7 @@ TYPED_TEST(KernelFrame, StridedWorldsGiveTheSamePixelsAsTightOnes) {
     constexpr A_long kHeight = 3;
     for (const Strides& strides : kStrides) {
         for (A_long width : kWidths) {
-            for (Kernel kernel : kAllKernels) {
+            for (ClassicMode kernel : kClassicModes) {
                 SCOPED_TRACE(std::string(strides.name) + ", width " + std::to_string(width) + ", " +
                              KernelName(kernel));
                 TestWorld<Pixel> input({width, kHeight}, kInputMarker);
@@ -186,7 +185,7 @@ TYPED_TEST(KernelFrame, RaisesNoFloatingPointException) {
         input.set(x, 0, {inA, c, Channel(kMax - c), c});
         accum.set(x, 0, {accA, Channel(kMax - c), c, c});
     }
-    for (Kernel kernel : kAllKernels) {
+    for (ClassicMode kernel : kClassicModes) {
         for (int v : {0, 1, 32768, 65535, 65536}) {
             TestWorld<Pixel> acc = accum, output({kWidth, 1}, kOutputMarker);
             std::feclearexcept(FE_ALL_EXCEPT);

@@ -1,4 +1,4 @@
-// The six Classic kernels as the tests name and call them.
+// The Classic kernels as the tests name them: modes, depths, amounts and instruction sets.
 #pragma once
 
 #include "hostapi/pf_effect_api.h"
@@ -13,17 +13,13 @@ inline bool operator==(const PF_Pixel16& a, const PF_Pixel16& b) {
 
 namespace afterglaze::testing {
 
-enum class Kernel { kBlend, kCompositeOver, kCompositeUnder };
-inline constexpr Kernel kAllKernels[] = {Kernel::kBlend, Kernel::kCompositeOver,
-                                         Kernel::kCompositeUnder};
-
-inline const char* KernelName(Kernel kernel) {
-    switch (kernel) {
-        case Kernel::kBlend:
+inline const char* KernelName(ClassicMode mode) {
+    switch (mode) {
+        case ClassicMode::kBlend:
             return "Blend";
-        case Kernel::kCompositeOver:
+        case ClassicMode::kCompositeOver:
             return "CompositeOver";
-        case Kernel::kCompositeUnder:
+        case ClassicMode::kCompositeUnder:
             return "CompositeUnder";
     }
     return "?";
@@ -45,25 +41,6 @@ struct Depth<PF_Pixel16> {
 // The amount the render hands the kernels for the Accumulation value V (16.16, 0..65536).
 inline float AmountOf(int v) {
     return static_cast<float>(static_cast<double>(v) / 65536.0);
-}
-
-using KernelFunction = void (*)(const PF_EffectWorld&, PF_EffectWorld&, PF_EffectWorld&, float,
-                                KernelIsa);
-
-template <typename Pixel>
-KernelFunction KernelFor(Kernel kernel) {
-    const bool deep = sizeof(Pixel) == sizeof(PF_Pixel16);
-    switch (kernel) {
-        case Kernel::kBlend:
-            return deep ? KernelFunction{BlendClassic16On} : KernelFunction{BlendClassic8On};
-        case Kernel::kCompositeOver:
-            return deep ? KernelFunction{CompositeOverClassic16On}
-                        : KernelFunction{CompositeOverClassic8On};
-        case Kernel::kCompositeUnder:
-            return deep ? KernelFunction{CompositeUnderClassic16On}
-                        : KernelFunction{CompositeUnderClassic8On};
-    }
-    return nullptr;
 }
 
 // Every instruction set a kernel may come in; not every build and CPU supports each.

@@ -56,6 +56,37 @@ class PerIsa : public ::testing::TestWithParam<std::tuple<Param, KernelIsa>> {
     KernelIsa isa() const { return std::get<1>(this->GetParam()); }
 };
 
+// One pixel depth on one instruction set, for typed tests run on every combination.
+template <typename PixelType, KernelIsa kIsa>
+struct Config {
+    using Pixel = PixelType;
+    static constexpr KernelIsa isa = kIsa;
+};
+
+using Configs =
+    ::testing::Types<Config<PF_Pixel8, KernelIsa::kScalar>, Config<PF_Pixel8, KernelIsa::kAvx2>,
+                     Config<PF_Pixel16, KernelIsa::kScalar>, Config<PF_Pixel16, KernelIsa::kAvx2>>;
+
+// Test names "<depth>_<isa>" for typed tests over Configs.
+struct ConfigName {
+    template <typename C>
+    static std::string GetName(int) {
+        return std::string(Depth<typename C::Pixel>::kName) + "_" + KernelIsaName(C::isa);
+    }
+};
+
+// The fixture of a typed test over Configs: skipped where the build or CPU lacks the isa.
+template <typename C>
+class OnEachConfig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!KernelIsaSupported(C::isa)) {
+            GTEST_SKIP() << "no " << KernelIsaName(C::isa)
+                         << " kernels in this build or on this CPU";
+        }
+    }
+};
+
 // Test names "<name>_<isa>" for PerIsa tests; name(param) gives the first part.
 template <typename Param, typename Name>
 auto IsaTestName(Name name) {
@@ -83,8 +114,8 @@ class UniformWorlds {
         accum_.fill(acc);
     }
 
-    void Run(Kernel kernel, int v, KernelIsa isa) {
-        KernelFor<Pixel>(kernel)(input_.world(), accum_.world(), output_.world(), AmountOf(v), isa);
+    void Run(ClassicMode kernel, int v, KernelIsa isa) {
+        RunClassicKernel(kernel, input_.world(), accum_.world(), output_.world(), AmountOf(v), isa);
     }
 
     // The pixel both the accumulation and the output hold everywhere; a failure names the

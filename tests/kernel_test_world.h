@@ -39,6 +39,7 @@ class TestWorld {
         world_ = PF_EffectWorld{};
         world_.width = layout_.width;
         world_.height = layout_.height;
+        world_.world_flags = sizeof(Pixel) == sizeof(PF_Pixel16) ? PF_WorldFlag_DEEP : 0;
         world_.rowbytes = layout_.bottomUp ? -RowBytes() : RowBytes();
         const size_t row0 = layout_.height > 0 ? RowStart(0) : imageStart_;
         world_.data = reinterpret_cast<PF_PixelPtr>(storage_.data() + row0);

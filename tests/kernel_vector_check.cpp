@@ -18,7 +18,7 @@ constexpr int kAmounts[] = {0, 1, 16384, 32767, 32768, 32769, 49152, 65535, 6553
 template <typename Pixel>
 int CountMismatches(std::mt19937& rng) {
     int mismatches = 0;
-    for (Kernel kernel : kAllKernels) {
+    for (ClassicMode kernel : kClassicModes) {
         for (A_long width = 1; width <= 40; ++width) {
             for (int v : kAmounts) {
                 const WorldLayout layout{width, 2, 3 * static_cast<A_long>(sizeof(Pixel) / 4)};
@@ -28,11 +28,10 @@ int CountMismatches(std::mt19937& rng) {
                 TestWorld<Pixel> scalarAccum = accum, vectorAccum = accum;
                 TestWorld<Pixel> scalarOutput(layout, kScalarOutputMarker);
                 TestWorld<Pixel> vectorOutput(layout, kVectorOutputMarker);
-                const KernelFunction run = KernelFor<Pixel>(kernel);
-                run(input.world(), scalarAccum.world(), scalarOutput.world(), AmountOf(v),
-                    KernelIsa::kScalar);
-                run(input.world(), vectorAccum.world(), vectorOutput.world(), AmountOf(v),
-                    KernelIsa::kAvx2);
+                RunClassicKernel(kernel, input.world(), scalarAccum.world(), scalarOutput.world(),
+                                 AmountOf(v), KernelIsa::kScalar);
+                RunClassicKernel(kernel, input.world(), vectorAccum.world(), vectorOutput.world(),
+                                 AmountOf(v), KernelIsa::kAvx2);
                 const bool agree = vectorAccum.pixels() == scalarAccum.pixels() &&
                                    vectorOutput.pixels() == scalarOutput.pixels() &&
                                    vectorAccum.marginsHold(kMarker) &&

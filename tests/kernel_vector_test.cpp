@@ -48,17 +48,17 @@ class VectorKernels : public ::testing::Test {
 
     // Runs kernel in both forms on copies of accum, into outputs of the given layout, and
     // reports the first difference.
-    ::testing::AssertionResult BothFormsAgree(Kernel kernel, int v, TestWorld<Pixel>& input,
+    ::testing::AssertionResult BothFormsAgree(ClassicMode kernel, int v, TestWorld<Pixel>& input,
                                               const TestWorld<Pixel>& accum,
                                               const WorldLayout& outputLayout) {
         TestWorld<Pixel> scalarAccum = accum, vectorAccum = accum;
         TestWorld<Pixel> scalarOutput(outputLayout, kScalarOutputMarker);
         TestWorld<Pixel> vectorOutput(outputLayout, kVectorOutputMarker);
         const auto inputBefore = input.bytes();
-        const KernelFunction run = KernelFor<Pixel>(kernel);
-        run(input.world(), scalarAccum.world(), scalarOutput.world(), AmountOf(v),
-            KernelIsa::kScalar);
-        run(input.world(), vectorAccum.world(), vectorOutput.world(), AmountOf(v), kVector);
+        RunClassicKernel(kernel, input.world(), scalarAccum.world(), scalarOutput.world(),
+                         AmountOf(v), KernelIsa::kScalar);
+        RunClassicKernel(kernel, input.world(), vectorAccum.world(), vectorOutput.world(),
+                         AmountOf(v), kVector);
 
         const A_long width = accum.width();
         const auto scalarPixels = scalarAccum.pixels();
@@ -107,7 +107,7 @@ TYPED_TEST(VectorKernels, MatchScalarOnRandomWorlds) {
     std::vector<int> amounts(std::begin(kSpreadOfV), std::end(kSpreadOfV));
     for (int i = 0; i < 8; ++i) amounts.push_back(anyV(this->rng_));
 
-    for (Kernel kernel : kAllKernels) {
+    for (ClassicMode kernel : kClassicModes) {
         for (A_long width = 1; width <= 65; ++width) {
             for (int v : amounts) {
                 const A_long h = height(this->rng_);
@@ -143,7 +143,7 @@ TYPED_TEST(VectorKernels, MatchScalarOnChannelExtremes) {
             accum.set(x, y, {a2, c2, c1, c1});
         }
     }
-    for (Kernel kernel : kAllKernels) {
+    for (ClassicMode kernel : kClassicModes) {
         for (int v : kSpreadOfV) {
             ASSERT_TRUE(this->BothFormsAgree(kernel, v, input, accum, {width, height}))
                 << KernelName(kernel) << ", V " << v;
@@ -168,7 +168,8 @@ TEST_F(VectorKernels8, BlendMatchesScalarOverAllChannelPairs) {
         }
     }
     for (int v : kSpreadOfV) {
-        ASSERT_TRUE(BothFormsAgree(Kernel::kBlend, v, input, accum, {kSide, kSide})) << "V " << v;
+        ASSERT_TRUE(BothFormsAgree(ClassicMode::kBlend, v, input, accum, {kSide, kSide}))
+            << "V " << v;
     }
 }
 
@@ -181,7 +182,7 @@ TEST_F(VectorKernels8, CompositesMatchScalarOverAllAlphaPairs) {
             accum.set(x, y, {A_u_char(y), acc.red, acc.green, acc.blue});
         }
     }
-    for (Kernel kernel : {Kernel::kCompositeOver, Kernel::kCompositeUnder}) {
+    for (ClassicMode kernel : {ClassicMode::kCompositeOver, ClassicMode::kCompositeUnder}) {
         for (int v : kSpreadOfV) {
             ASSERT_TRUE(BothFormsAgree(kernel, v, input, accum, {kSide, kSide}))
                 << KernelName(kernel) << ", V " << v << ", seed " << seed_;
@@ -210,7 +211,7 @@ TEST_F(VectorKernels16, CompositesMatchScalarForEveryInputAlpha) {
                        y < 2 ? in.blue : acc.blue});
         }
     }
-    for (Kernel kernel : {Kernel::kCompositeOver, Kernel::kCompositeUnder}) {
+    for (ClassicMode kernel : {ClassicMode::kCompositeOver, ClassicMode::kCompositeUnder}) {
         for (int v : {1, 16384, 32769, 49152, 65535, 65536}) {
             ASSERT_TRUE(BothFormsAgree(kernel, v, input, accum, {kWidth, kHeight}))
                 << KernelName(kernel) << ", V " << v << ", seed " << seed_;
@@ -218,32 +219,27 @@ TEST_F(VectorKernels16, CompositesMatchScalarForEveryInputAlpha) {
     }
 }
 
-// The entry points without an instruction set run the preferred one, whichever that is here.
+// The entry without an instruction set runs the preferred one, whichever that is here.
 template <typename Pixel>
-class DefaultEntryPoints : public ::testing::Test {
+class DefaultForm : public ::testing::Test {
   protected:
     std::mt19937 rng_{TestSeed()};
 };
-TYPED_TEST_SUITE(DefaultEntryPoints, Depths, DepthName);
+TYPED_TEST_SUITE(DefaultForm, Depths, DepthName);
 
-TYPED_TEST(DefaultEntryPoints, GiveThePreferredFormsPixels) {
+TYPED_TEST(DefaultForm, GivesThePreferredFormsPixels) {
     using Pixel = TypeParam;
     this->RecordProperty("preferred", KernelIsaName(PreferredKernelIsa()));
-    using Plain = void (*)(const PF_EffectWorld&, PF_EffectWorld&, PF_EffectWorld&, float);
-    constexpr bool kDeep = sizeof(Pixel) == sizeof(PF_Pixel16);
-    const Plain plain[] = {kDeep ? Plain{BlendClassic16} : Plain{BlendClassic8},
-                           kDeep ? Plain{CompositeOverClassic16} : Plain{CompositeOverClassic8},
-                           kDeep ? Plain{CompositeUnderClassic16} : Plain{CompositeUnderClassic8}};
-    for (Kernel kernel : kAllKernels) {
+    for (ClassicMode kernel : kClassicModes) {
         TestWorld<Pixel> input({37, 2}, kInputMarker), accum({37, 2}, kAccumMarker);
         FillRandom(input, this->rng_);
         FillRandom(accum, this->rng_);
         TestWorld<Pixel> preferredAccum = accum, plainAccum = accum;
         TestWorld<Pixel> preferredOutput({37, 2}, 0), plainOutput({37, 2}, 0);
-        KernelFor<Pixel>(kernel)(input.world(), preferredAccum.world(), preferredOutput.world(),
-                                 AmountOf(45000), PreferredKernelIsa());
-        plain[static_cast<int>(kernel)](input.world(), plainAccum.world(), plainOutput.world(),
-                                        AmountOf(45000));
+        RunClassicKernel(kernel, input.world(), preferredAccum.world(), preferredOutput.world(),
+                         AmountOf(45000), PreferredKernelIsa());
+        RunClassicKernel(kernel, input.world(), plainAccum.world(), plainOutput.world(),
+                         AmountOf(45000));
         EXPECT_EQ(plainAccum.bytes(), preferredAccum.bytes()) << KernelName(kernel);
         EXPECT_EQ(plainOutput.bytes(), preferredOutput.bytes()) << KernelName(kernel);
     }

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace afterglaze::refhost;
-using Kernel = void (*)(const PF_EffectWorld&, PF_EffectWorld&, PF_EffectWorld&, float);
+using afterglaze::ClassicMode;
 
 const char kModulePath[] = AFTERGLAZE_MODULE_PATH;
 
@@ -21,22 +21,21 @@ struct ClassicRun {
     const char* clearTo;
     PixelDepth depth;
     PF_Fixed accumulation;  // 16.16: the kernels receive it divided by 65536, not square-rooted
-    Kernel kernel;
+    ClassicMode kernel;
 };
 
 const ClassicRun kRuns[] = {
-    {"Blend8", "Blend - Classic", "Transparent", PixelDepth::Bits8, 0xC000,
-     afterglaze::BlendClassic8},
+    {"Blend8", "Blend - Classic", "Transparent", PixelDepth::Bits8, 0xC000, ClassicMode::kBlend},
     {"CompositeOver8", "Composite Over - Classic", "Transparent", PixelDepth::Bits8, 0x8000,
-     afterglaze::CompositeOverClassic8},
+     ClassicMode::kCompositeOver},
     {"CompositeUnder8", "Composite Under - Classic", "Current Frame", PixelDepth::Bits8, 0xE000,
-     afterglaze::CompositeUnderClassic8},
+     ClassicMode::kCompositeUnder},
     {"Blend16", "Blend - Classic", "Current Frame", PixelDepth::Bits16, 0x8001,
-     afterglaze::BlendClassic16},
+     ClassicMode::kBlend},
     {"CompositeOver16", "Composite Over - Classic", "Transparent", PixelDepth::Bits16, 0xC000,
-     afterglaze::CompositeOverClassic16},
+     ClassicMode::kCompositeOver},
     {"CompositeUnder16", "Composite Under - Classic", "Transparent", PixelDepth::Bits16, 0x10000,
-     afterglaze::CompositeUnderClassic16},
+     ClassicMode::kCompositeUnder},
 };
 
 class KernelsMatchTest : public testing::TestWithParam<ClassicRun> {};
@@ -74,7 +73,8 @@ TEST_P(KernelsMatchTest, EveryFrameEqualsTheKernelAppliedToTheSameHistory) {
             if (n == 0) {
                 ASSERT_EQ(FillWorld(nullptr, nullptr, history.world()), PF_Err_NONE);
             }
-            run.kernel(input.world(), history.world(), expected.world(), amount);
+            afterglaze::RunClassicKernel(run.kernel, input.world(), history.world(),
+                                         expected.world(), amount);
         }
         ASSERT_EQ(output.PixelBytes(), expected.PixelBytes()) << "frame " << n;
     }
