@@ -72,30 +72,44 @@ std::string Effect::Options() {
     return ReturnMessage(SendChecked(PF_Cmd_DO_DIALOG, args));
 }
 
-PF_InData Effect::MakeInData(PF_ProgPtr ref, const ParameterSet& params, const CommandArgs& args) {
+PF_InData Effect::MakeInData(PF_ProgPtr ref, const ParameterSet& params,
+                             const CommandArgs& args) const {
+    // Every field as a host fills it, those this host has no use for at their neutral values:
+    // full resolution, square pixels, whole frames, no motion blur, no audio.
     PF_InData in{};
     in.inter = host_.inter();
     in.utils = host_.utils();
     in.effect_ref = ref;
     in.quality = PF_Quality_HI;
     in.version = {PF_AE_PLUG_IN_VERSION, PF_AE_PLUG_IN_SUBVERS};
+    in.serial_num = 0;
+    in.appl_id = static_cast<A_long>(kHostApplicationId);
     in.num_params = params.Count();
     in.current_time = args.currentTime;
     in.time_step = args.timeline.timeStep;
+    in.total_time = 0;  // the host drives an open-ended layer
     in.local_time_step = args.timeline.timeStep;
     in.time_scale = args.timeline.timeScale;
     in.field = PF_Field_FRAME;
+    in.shutter_angle = 0;
     if (args.input != nullptr) {
         in.width = args.input->width;
         in.height = args.input->height;
         in.extent_hint = args.input->extent_hint;
     }
+    in.output_origin_x = 0;
+    in.output_origin_y = 0;
     in.downsample_x = {1, 1};
     in.downsample_y = {1, 1};
     in.pixel_aspect_ratio = {1, 1};
+    in.in_flags = 0;
     in.global_data = globalData_;
     in.sequence_data = args.sequenceData;
+    in.frame_data = nullptr;
     in.pica_basicP = host_.basicSuite();
+    in.pre_effect_source_origin_x = 0;
+    in.pre_effect_source_origin_y = 0;
+    in.shutter_phase = 0;
     return in;
 }
 

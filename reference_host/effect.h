@@ -8,9 +8,14 @@
 #include "reference_host/effect_module.h"
 #include "reference_host/host_services.h"
 #include "reference_host/parameter_set.h"
+#include "reference_host/pipl_decoder.h"
 #include "reference_host/registration.h"
 
 namespace afterglaze::refhost {
+
+// The application id this host reports in PF_InData: that of the compositing host it stands in
+// for, so that an effect sees what it sees there.
+inline constexpr uint32_t kHostApplicationId = FourCharCode("FXTC");
 
 // The host's clock: timeScale units make one second and a frame lasts timeStep units.
 struct Timeline {
@@ -71,9 +76,11 @@ class Effect {
     // As Send, and throws CommandError for a nonzero answer.
     PF_OutData SendChecked(PF_Cmd cmd, CommandArgs& args);
 
+    // The PF_InData this host passes with a command of args for params, reached as ref.
+    PF_InData MakeInData(PF_ProgPtr ref, const ParameterSet& params, const CommandArgs& args) const;
+
   private:
     void SetUp();
-    PF_InData MakeInData(PF_ProgPtr ref, const ParameterSet& params, const CommandArgs& args);
 
     HostServices& host_;
     EffectModule module_;

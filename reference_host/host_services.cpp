@@ -258,7 +258,12 @@ struct HostServices::Services {
 };
 
 HostServices::HostServices(HostSettings settings) : settings_(settings) {
+    // Each service at the host's slot of its table; the slots this host does not serve stay
+    // null.
     utils_ = {};
+    inter_ = {};
+    basicSuite_ = {};
+    paramUtils_ = {};
     utils_.blend = Services::Blend;
     utils_.copy = Services::Copy;
     utils_.fill = Services::Fill;

@@ -37,6 +37,44 @@ TEST_F(LoadedEffectTest, RegistrationReportsTheTenArgumentsOnce) {
     EXPECT_EQ(reg.supportUrl, effect.module().pipl().supportUrl.value_or("(none)"));
 }
 
+TEST_F(LoadedEffectTest, CommandsCarryPFInDataFilledAsAHostFillsIt) {
+    Image frame(6, 4, PixelDepth::Bits8);
+    frame.world().extent_hint = {1, 1, 5, 3};
+    CommandArgs args;
+    args.timeline = {2, 48};
+    args.currentTime = 10;
+    args.input = &frame.world();
+    ParameterSet params = effect.parameters();
+    auto active = host.Activate(params);
+    const PF_InData in = effect.MakeInData(active.effectRef(), params, args);
+
+    EXPECT_EQ(in.utils, host.utils());
+    EXPECT_EQ(in.inter.add_param, host.inter().add_param);
+    EXPECT_NE(in.inter.add_param, nullptr);
+    EXPECT_EQ(in.pica_basicP, host.basicSuite());
+    EXPECT_EQ(in.effect_ref, active.effectRef());
+    EXPECT_EQ(in.version.major, 13);
+    EXPECT_EQ(in.version.minor, 28);
+    EXPECT_EQ(uint32_t(in.appl_id), FourCharCode("FXTC"));
+    EXPECT_EQ(in.num_params, 4);
+    EXPECT_EQ(in.quality, PF_Quality_HI);
+    EXPECT_EQ(in.field, PF_Field_FRAME);
+    EXPECT_EQ(in.current_time, 10);
+    EXPECT_EQ(in.time_step, 2);
+    EXPECT_EQ(in.local_time_step, 2);
+    EXPECT_EQ(in.time_scale, 48u);
+    EXPECT_EQ(in.width, 6);
+    EXPECT_EQ(in.height, 4);
+    EXPECT_EQ(in.extent_hint.left, 1);
+    EXPECT_EQ(in.extent_hint.bottom, 3);
+    for (const PF_RationalScale& scale :
+         {in.downsample_x, in.downsample_y, in.pixel_aspect_ratio}) {
+        EXPECT_EQ(scale.num, 1);
+        EXPECT_EQ(scale.den, 1u);
+    }
+    EXPECT_EQ(in.in_flags, 0);
+}
+
 TEST_F(LoadedEffectTest, GlobalSetupReportsTheVersionAndOutFlags) {
     EXPECT_EQ(effect.version(), 0x000C0600u);
     EXPECT_EQ(effect.outFlags(), 0x06200014);

@@ -1,6 +1,7 @@
 // Hosts that do what the reference host never does: records built by hand, sent straight to
 // MainEntry. A host without a basic suite, and a return_msg that is full on arrival.
 #include <cstring>
+#include <random>
 
 #include "host/parameters.h"
 #include "reference_host/reference_host.h"
@@ -16,7 +17,9 @@ using refhost::CommandName;
 class OddHosts {
   public:
     explicit OddHosts(CheckContext& context)
-        : context_(context), effect_(context.options.module, host_) {}
+        : context_(context),
+          effect_(context.options.module, host_),
+          random_(context.options.seed) {}
 
     void Run() {
         for (PF_Cmd cmd : {PF_Cmd_PARAMS_SETUP, PF_Cmd_RENDER, PF_Cmd_USER_CHANGED_PARAM,
@@ -32,16 +35,29 @@ class OddHosts {
         context_.report.Finding({"odd hosts", scenario, context_.options.seed, ""}, what);
     }
 
-    PF_InData InData(const refhost::HostServices::Activation& active) {
-        PF_InData in{};
-        in.inter = host_.inter();
-        in.utils = host_.utils();
-        in.effect_ref = active.effectRef();
-        in.quality = PF_Quality_HI;
-        in.current_time = 1;
-        in.time_step = 1;
-        in.time_scale = 30;
-        in.pica_basicP = host_.basicSuite();
+    // The record a host passes, except that what the effect has no business reading is random
+    // (from the seed) rather than set: an effect that leans on a field it should not read
+    // shows here.
+    PF_InData InData(const refhost::HostServices::Activation& active,
+                     const refhost::ParameterSet& params, const PF_EffectWorld* input) {
+        refhost::CommandArgs args;
+        args.timeline.timeScale = 30;
+        args.currentTime = 1;
+        args.input = input;
+        const PF_InData host = effect_.MakeInData(active.effectRef(), params, args);
+        PF_InData in;
+        auto* bytes = reinterpret_cast<unsigned char*>(&in);
+        for (std::size_t i = 0; i < sizeof in; ++i)
+            bytes[i] = static_cast<unsigned char>(random_());
+        in.inter.add_param = host.inter.add_param;
+        in.utils = host.utils;
+        in.effect_ref = host.effect_ref;
+        in.quality = host.quality;
+        in.current_time = host.current_time;
+        in.field = host.field;
+        in.global_data = host.global_data;
+        in.sequence_data = host.sequence_data;
+        in.pica_basicP = host.pica_basicP;
         return in;
     }
 
@@ -70,7 +86,7 @@ class OddHosts {
         PF_EffectWorld outputRecord = output.world();
         auto active = host_.Activate(params);
         refhost::ParamArray array = params.ForCommand(&input.world());
-        PF_InData in = InData(active);
+        PF_InData in = InData(active, params, &input.world());
         in.pica_basicP = nullptr;
         PF_OutData out{};
         const int callsBefore = host_.calls().TotalCount();
@@ -99,7 +115,7 @@ class OddHosts {
         refhost::ParameterSet params = effect_.parameters();
         auto active = host_.Activate(params);
         refhost::ParamArray array = params.ForCommand(nullptr);
-        PF_InData in = InData(active);
+        PF_InData in = InData(active, params, nullptr);
         // The record sits between guard bytes, so that a write past return_msg shows.
         struct Guarded {
             unsigned char before[64];
@@ -133,6 +149,7 @@ class OddHosts {
     CheckContext& context_;
     refhost::HostServices host_;
     refhost::Effect effect_;
+    std::mt19937_64 random_;
 };
 
 }  // namespace

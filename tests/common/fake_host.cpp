@@ -179,13 +179,22 @@ FakeHost::FakeHost() {
     basic_.AcquireSuite = AcquireSuite;
     basic_.ReleaseSuite = ReleaseSuite;
 
+    // PF_InData as a host fills it; SetFrames keeps the frame size and extent current.
     in.inter.add_param = AddParam;
     in.utils = &utils_;
     in.effect_ref = reinterpret_cast<PF_ProgPtr>(this);
     in.quality = PF_Quality_HI;
+    in.version = {PF_AE_PLUG_IN_VERSION, PF_AE_PLUG_IN_SUBVERS};
+    in.appl_id = 0x46585443;  // 'FXTC'
+    in.num_params = A_long(params.size());
     in.field = PF_Field_FRAME;
     in.time_step = 1;
+    in.local_time_step = 1;
     in.time_scale = 24;
+    in.downsample_x = {1, 1};
+    in.downsample_y = {1, 1};
+    in.pixel_aspect_ratio = {1, 1};
+    in.in_flags = 0;
     in.pica_basicP = &basic_;
 
     for (size_t i = 0; i < params.size(); ++i) params[i] = &paramDefs[i];
@@ -207,6 +216,9 @@ void FakeHost::SetFrames(A_long width, A_long height, bool deep) {
     input.Allocate(width, height, deep, 12, 0x11);
     output.Allocate(width, height, deep, 20, 0xEE);
     paramDefs[0].u.ld = input.world;
+    in.width = width;
+    in.height = height;
+    in.extent_hint = input.world.extent_hint;
 }
 
 PF_Err FakeHost::Send(PF_Cmd cmd, void* extra) {

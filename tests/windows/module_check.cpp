@@ -46,6 +46,11 @@ A_long BoundedSprintf(A_char* buffer, const A_char* format, ...) {
     return written;
 }
 
+SPErr NoSuite(const char*, A_long, const void** suite) {
+    *suite = nullptr;
+    return 0x53214664;  // the host serves no such suite
+}
+
 template <typename Function>
 Function Export(HMODULE module, LPCSTR nameOrOrdinal) {
     return reinterpret_cast<Function>(
@@ -88,10 +93,28 @@ void CheckMainEntry(HMODULE module) {
     Check(GetProcAddress(module, MAKEINTRESOURCEA(3)) == nullptr, "no third export");
     if (byName == nullptr) return;
 
+    // The records as a host fills them before the effect has declared its parameters. These
+    // commands need only sprintf of the host's services; the basic suite serves no suite.
     PF_UtilCallbacks utils{};
     utils.ansi.sprintf = BoundedSprintf;
+    SPBasicSuite basic{};
+    basic.AcquireSuite = NoSuite;
+    basic.ReleaseSuite = [](const char*, A_long) -> SPErr { return kSPNoError; };
     PF_InData in{};
     in.utils = &utils;
+    in.quality = PF_Quality_HI;
+    in.version = {PF_AE_PLUG_IN_VERSION, PF_AE_PLUG_IN_SUBVERS};
+    in.appl_id = 0x46585443;  // 'FXTC'
+    in.num_params = 0;
+    in.time_step = 1;
+    in.local_time_step = 1;
+    in.time_scale = 30;
+    in.field = PF_Field_FRAME;
+    in.downsample_x = {1, 1};
+    in.downsample_y = {1, 1};
+    in.pixel_aspect_ratio = {1, 1};
+    in.in_flags = 0;
+    in.pica_basicP = &basic;
     PF_OutData out{};
     Check(byName(PF_Cmd_ABOUT, &in, &out, nullptr, nullptr, nullptr) == PF_Err_NONE, "About");
     Check(std::strncmp(out.return_msg, "Glintwork 1.9.1\rAfterglaze, v1.8  (Win x64)\r", 44) == 0,
