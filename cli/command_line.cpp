@@ -115,6 +115,8 @@ RenderOptions ParseRender(ArgumentReader& reader) {
             options.fps = ParseFps(reader.Value());
         } else if (arg == "--module") {
             options.module = reader.Value();
+        } else if (arg == "--threads") {
+            options.threads = ParseCount("--threads", reader.Value(), 1, kMaxThreads);
         } else if (arg == "--allow-gaps") {
             reader.NoValue();
             options.allowGaps = true;
@@ -147,6 +149,8 @@ DemoOptions ParseDemo(ArgumentReader& reader) {
             options.length = ParseCount("--length", reader.Value(), 2, 10000);
         } else if (arg == "--module") {
             options.module = reader.Value();
+        } else if (arg == "--threads") {
+            options.threads = ParseCount("--threads", reader.Value(), 1, kMaxThreads);
         } else if (arg == "-q" || arg == "--quiet") {
             reader.NoValue();
             options.quiet = true;
@@ -180,7 +184,8 @@ effect module itself.
 
 Usage:
   afterglaze render INPUT -o OUTPUT [options]
-  afterglaze demo [-o DIR] [--size WxH] [--length FRAMES] [--module PATH] [--quiet]
+  afterglaze demo [-o DIR] [--size WxH] [--length FRAMES] [--threads N] [--module PATH]
+                  [--quiet]
   afterglaze info [MODULE]
   afterglaze validate MODULE [--seed N] [--seconds S] [--level 1-3]
   afterglaze --help
@@ -204,6 +209,7 @@ render options:
   --depth 8|16             bits per channel of the render (default: the first frame's)
   --fps RATE               frame rate of a video output (default: the input's, else 24)
   --module PATH            the effect module to load (default: the one beside afterglaze)
+  --threads N              threads reading, rendering and writing (default: one per core)
   -q, --quiet              no progress on stderr
 
 demo writes a built-in clip rendered with every Transfer choice at 8 and 16 bits, a contact

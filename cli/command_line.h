@@ -26,6 +26,7 @@ struct RenderOptions {
     bool allowGaps = false;
     bool quiet = false;
     std::string module;  // empty: the module beside the tool
+    int threads = 0;     // 0: one per core
 };
 
 struct DemoOptions {
@@ -35,6 +36,7 @@ struct DemoOptions {
     int length = 48;  // frames
     bool quiet = false;
     std::string module;
+    int threads = 0;  // 0: one per core
 };
 
 struct InfoOptions {
@@ -46,6 +48,8 @@ struct HelpRequest {
 };
 
 using Command = std::variant<RenderOptions, DemoOptions, InfoOptions, HelpRequest>;
+
+inline constexpr int kMaxThreads = 256;  // for --threads
 
 // args excludes the program name.
 Command ParseCommandLine(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/bitmap_font.h"
+#include "reference_host/world_access.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -41,29 +42,10 @@ void DrawText(Image& sheet, int x0, int y0, const std::string& text) {
     }
 }
 
-// The frame over a checkerboard, shrunk by a box filter: opaque, ready to paste.
-void DrawTile(Image& sheet, int x0, int y0, const Image& frame, const SheetLayout& layout) {
-    const double max = MaxChannel(frame.depth);
-    const int n = layout.shrink;
-    for (int ty = 0; ty < layout.tileHeight; ++ty) {
-        for (int tx = 0; tx < layout.tileWidth; ++tx) {
-            double sum[3] = {0, 0, 0};
-            for (int y = ty * n; y < ty * n + n; ++y) {
-                for (int x = tx * n; x < tx * n + n; ++x) {
-                    const uint16_t* p = frame.Pixel(x, y);
-                    const bool light = (x / kCheckerSize + y / kCheckerSize) % 2 == 0;
-                    const double checker = light ? kCheckerLight : kCheckerDark;
-                    const double alpha = p[3] / max;
-                    for (int c = 0; c < 3; ++c) {
-                        sum[c] += p[c] / max * alpha + checker * (1 - alpha);
-                    }
-                }
-            }
-            uint16_t* out = sheet.Pixel(x0 + tx, y0 + ty);
-            for (int c = 0; c < 3; ++c) out[c] = uint16_t(sum[c] / (n * n) * max + 0.5);
-            out[3] = uint16_t(max);
-        }
-    }
+int LongestLabel(const std::vector<std::string>& labels) {
+    size_t longest = 0;
+    for (const std::string& label : labels) longest = std::max(longest, label.size());
+    return int(longest);
 }
 
 }  // namespace
@@ -78,27 +60,55 @@ SheetLayout::SheetLayout(int frameWidth, int frameHeight, int columns, int rows,
     height = kMargin + headerHeight + rows * (tileHeight + kGap) - kGap + kMargin;
 }
 
-Image ComposeContactSheet(const std::vector<std::string>& columnLabels,
-                          const std::vector<SheetRow>& rows) {
-    const Image& first = rows.front().frames.front();
-    size_t longest = 0;
-    for (const SheetRow& row : rows) longest = std::max(longest, row.label.size());
-    const SheetLayout layout(first.width, first.height, int(columnLabels.size()), int(rows.size()),
-                             int(longest));
-    Image sheet(layout.width, layout.height, first.depth);
-    FillRect(sheet, 0, 0, layout.width, layout.height, kPaper);
+ContactSheet::ContactSheet(const std::vector<std::string>& columnLabels,
+                           const std::vector<std::string>& rowLabels, int frameWidth,
+                           int frameHeight, int depth)
+    : layout_(frameWidth, frameHeight, int(columnLabels.size()), int(rowLabels.size()),
+              LongestLabel(rowLabels)),
+      sheet_(layout_.width, layout_.height, depth) {
+    FillRect(sheet_, 0, 0, layout_.width, layout_.height, kPaper);
     for (size_t c = 0; c < columnLabels.size(); ++c) {
-        DrawText(sheet, layout.TileX(int(c)), SheetLayout::kMargin, columnLabels[c]);
+        DrawText(sheet_, layout_.TileX(int(c)), SheetLayout::kMargin, columnLabels[c]);
     }
-    const int textOffset = (layout.tileHeight - kGlyphHeight * kTextScale) / 2;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const int y = layout.TileY(int(r));
-        DrawText(sheet, SheetLayout::kMargin, y + textOffset, rows[r].label);
-        for (size_t c = 0; c < rows[r].frames.size() && c < columnLabels.size(); ++c) {
-            DrawTile(sheet, layout.TileX(int(c)), y, rows[r].frames[c], layout);
+    const int textOffset = (layout_.tileHeight - kGlyphHeight * kTextScale) / 2;
+    for (size_t r = 0; r < rowLabels.size(); ++r) {
+        DrawText(sheet_, SheetLayout::kMargin, layout_.TileY(int(r)) + textOffset, rowLabels[r]);
+    }
+}
+
+// The frame over a checkerboard, shrunk by a box filter: opaque, ready to paste.
+void ContactSheet::DrawTile(int row, int column, const PF_EffectWorld& frame) {
+    const bool deep = refhost::IsDeep(frame);
+    const double max = MaxChannel(sheet_.depth);
+    const int n = layout_.shrink;
+    const int x0 = layout_.TileX(column);
+    const int y0 = layout_.TileY(row);
+    for (int ty = 0; ty < layout_.tileHeight; ++ty) {
+        for (int tx = 0; tx < layout_.tileWidth; ++tx) {
+            double sum[3] = {0, 0, 0};
+            for (int y = ty * n; y < ty * n + n; ++y) {
+                for (int x = tx * n; x < tx * n + n; ++x) {
+                    double p[4];
+                    if (deep) {
+                        const PF_Pixel16& q = *refhost::PixelAt<PF_Pixel16>(frame, x, y);
+                        p[0] = q.red, p[1] = q.green, p[2] = q.blue, p[3] = q.alpha;
+                    } else {
+                        const PF_Pixel8& q = *refhost::PixelAt<PF_Pixel8>(frame, x, y);
+                        p[0] = q.red, p[1] = q.green, p[2] = q.blue, p[3] = q.alpha;
+                    }
+                    const bool light = (x / kCheckerSize + y / kCheckerSize) % 2 == 0;
+                    const double checker = light ? kCheckerLight : kCheckerDark;
+                    const double alpha = p[3] / max;
+                    for (int c = 0; c < 3; ++c) {
+                        sum[c] += p[c] / max * alpha + checker * (1 - alpha);
+                    }
+                }
+            }
+            uint16_t* out = sheet_.Pixel(x0 + tx, y0 + ty);
+            for (int c = 0; c < 3; ++c) out[c] = uint16_t(sum[c] / (n * n) * max + 0.5);
+            out[3] = uint16_t(max);
         }
     }
-    return sheet;
 }
 
 }  // namespace afterglaze::cli

@@ -1,6 +1,6 @@
 // The contact sheet: one labelled row per rendering (the source clip, then each Transfer
 // choice), the same few frames of the clip across, each shown over a checkerboard so that
-// transparency can be seen.
+// transparency can be seen. Tiles are drawn as the frames are rendered, so no frame is kept.
 #pragma once
 
 #include <string>
@@ -9,11 +9,6 @@
 #include "cli/image.h"
 
 namespace afterglaze::cli {
-
-struct SheetRow {
-    std::string label;
-    std::vector<Image> frames;  // one per column, all of one size
-};
 
 // Where everything lies on a sheet, so that readers of the sheet (and its tests) can find a
 // row's tiles.
@@ -35,8 +30,24 @@ struct SheetLayout {
     int TileY(int row) const { return kMargin + headerHeight + row * (tileHeight + kGap); }
 };
 
-// columnLabels head the columns ("FRAME 12"); the sheet has the depth of the frames.
-Image ComposeContactSheet(const std::vector<std::string>& columnLabels,
-                          const std::vector<SheetRow>& rows);
+class ContactSheet {
+  public:
+    // columnLabels head the columns ("FRAME 12"), rowLabels the rows; the sheet is drawn at
+    // `depth` for frames of frameWidth x frameHeight.
+    ContactSheet(const std::vector<std::string>& columnLabels,
+                 const std::vector<std::string>& rowLabels, int frameWidth, int frameHeight,
+                 int depth);
+
+    // The frame, a world of the sheet's frame size and depth, as the tile at (row, column).
+    // Tiles of different places may be drawn from different threads at once.
+    void DrawTile(int row, int column, const PF_EffectWorld& frame);
+
+    const Image& image() const { return sheet_; }
+    const SheetLayout& layout() const { return layout_; }
+
+  private:
+    SheetLayout layout_;
+    Image sheet_;
+};
 
 }  // namespace afterglaze::cli

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "reference_host/world_access.h"
+
 namespace afterglaze::cli {
 namespace {
 
@@ -27,8 +29,10 @@ double Coverage(double distance) {
 
 }  // namespace
 
-Image DemoClipFrame(int width, int height, int index, int length, int depth) {
-    Image image(width, height, depth);
+void DrawDemoClipRows(PF_EffectWorld& world, int index, int length, int firstRow, int endRow) {
+    const int width = world.width;
+    const int height = world.height;
+    const bool deep = refhost::IsDeep(world);
     const double t = length > 1 ? double(index) / (length - 1) : 0.0;  // 0 to 1 over the clip
     const double unit = std::min(width, height);
     const double pi = std::numbers::pi;
@@ -45,8 +49,8 @@ Image DemoClipFrame(int width, int height, int index, int length, int depth) {
     const double dotY = height * 0.5 + unit * 0.3 * std::sin(2 * pi * 2 * t);
     const double dotRadius = unit * 0.05;
 
-    const int max = MaxChannel(depth);
-    for (int y = 0; y < height; ++y) {
+    const double max = deep ? PF_MAX_CHAN16 : PF_MAX_CHAN8;
+    for (int y = firstRow; y < endRow; ++y) {
         for (int x = 0; x < width; ++x) {
             const double px = x + 0.5;
             const double py = y + 0.5;
@@ -65,14 +69,19 @@ Image DemoClipFrame(int width, int height, int index, int length, int depth) {
             const double dot = std::hypot(px - dotX, py - dotY) - dotRadius;
             pixel = Over({1.0, 0.35, 0.85, 0.6 * Coverage(dot)}, pixel);
 
-            uint16_t* out = image.Pixel(x, y);
-            const double channels[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
-            for (int c = 0; c < 4; ++c) {
-                out[c] = uint16_t(std::lround(std::clamp(channels[c], 0.0, 1.0) * max));
+            auto sample = [max](double value) {
+                return uint16_t(std::lround(std::clamp(value, 0.0, 1.0) * max));
+            };
+            if (deep) {
+                *refhost::PixelAt<PF_Pixel16>(world, x, y) = {sample(pixel.a), sample(pixel.r),
+                                                              sample(pixel.g), sample(pixel.b)};
+            } else {
+                *refhost::PixelAt<PF_Pixel8>(world, x, y) = {
+                    A_u_char(sample(pixel.a)), A_u_char(sample(pixel.r)), A_u_char(sample(pixel.g)),
+                    A_u_char(sample(pixel.b))};
             }
         }
     }
-    return image;
 }
 
 }  // namespace afterglaze::cli

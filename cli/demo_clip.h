@@ -2,12 +2,13 @@
 // transparent region, so that every Transfer choice has trails, overlaps and alpha to work on.
 #pragma once
 
-#include "cli/image.h"
+#include "hostapi/pf_effect_api.h"
 
 namespace afterglaze::cli {
 
-// Frame `index` of a clip of `length` frames, at `depth` bits per channel. The same index
-// gives the same picture at both depths, up to each depth's rounding.
-Image DemoClipFrame(int width, int height, int index, int length, int depth);
+// Rows firstRow to endRow - 1 of frame `index` of a clip of `length` frames, drawn into the
+// world at its size and depth; threads may draw different rows at once. The same index gives
+// the same picture at both depths, up to each depth's rounding.
+void DrawDemoClipRows(PF_EffectWorld& world, int index, int length, int firstRow, int endRow);
 
 }  // namespace afterglaze::cli

@@ -3,39 +3,51 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/image.h"
-#include "hostapi/pf_effect_api.h"
+#include "reference_host/reference_host.h"
 
 namespace afterglaze::cli {
 
 // Afterglaze.so (Afterglaze.aex on Windows) in the directory of the running tool.
 std::filesystem::path DefaultModulePath();
 
-class EffectInstance {
+// The module loaded into a reference host of its own, set up for use. Commands to it and its
+// layers go from one thread at a time.
+class HostedEffect {
   public:
-    virtual ~EffectInstance() = default;
-    // Parameters by their labels and choice texts, as the user sets them in the host.
-    virtual void SetChoice(const std::string& label, const std::string& choice) = 0;
-    virtual void SetAccumulation(PF_Fixed value) = 0;
-    // Renders the next frame at `frame` frames from the layer's start (time 0).
-    virtual Image Render(const Image& input, int frame) = 0;
-};
+    // Throws CliError naming the module, and saying so when the file is not a loadable module
+    // at all.
+    explicit HostedEffect(const std::filesystem::path& path);
 
-class EffectModule {
-  public:
-    virtual ~EffectModule() = default;
-    virtual std::unique_ptr<EffectInstance> NewInstance() = 0;
+    refhost::Effect& effect() { return effect_; }
     // The items of the popup `label` as the module declared it, "(-" separators included.
     // Throws CliError when the module has no such popup.
-    virtual std::vector<std::string> PopupItems(const std::string& label) const = 0;
+    std::vector<std::string> PopupItems(const std::string& label) const;
+
+  private:
+    refhost::HostServices host_;
+    refhost::Effect effect_;
 };
 
-// Loads the module and runs its global and parameter setup. Throws CliError naming the module,
-// and saying so when the file is not a loadable module at all.
-std::unique_ptr<EffectModule> LoadEffectModule(const std::filesystem::path& path);
+// One instance of the effect, as applied to one layer, rendering its frames in order.
+class HostedLayer {
+  public:
+    explicit HostedLayer(HostedEffect& effect) : instance_(effect.effect()) {}
+
+    // Parameters by their labels and choice texts, as the user sets them in the host.
+    void SetChoice(const std::string& label, const std::string& choice) {
+        instance_.SetChoice(label, choice);
+    }
+    // An animated slider changes the value the host passes; a still one is set once.
+    void SetAccumulation(PF_Fixed value);
+    // Renders the next frame at `frame` frames from the layer's start (time 0).
+    void Render(const PF_EffectWorld& input, PF_EffectWorld& output, int frame);
+
+  private:
+    refhost::EffectInstance instance_;
+    PF_Fixed accumulation_ = -1;
+};
 
 }  // namespace afterglaze::cli

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/frame_sequence.h"
-#include "cli/image.h"
+#include "cli/host_frame.h"
 
 namespace afterglaze::cli {
 
@@ -21,8 +21,11 @@ class FrameSource {
     virtual int NumberAt(int index) const = 0;
     // How messages name the frame.
     virtual std::string NameAt(int index) const = 0;
-    // The frames in order: index 0, then 1, and so on.
-    virtual Image Read(int index) = 0;
+    // Frame `index` into frame at depth bits per channel, the frame reshaped to its size.
+    // Unless ReadsInAnyOrder, frames are read in order, index 0, then 1, and so on.
+    virtual void Read(int index, HostFrame& frame, int depth) = 0;
+    // True when frames can be read in any order, from several threads at once.
+    virtual bool ReadsInAnyOrder() const { return false; }
     // Bits per channel of the first frame as stored.
     virtual int NativeDepth() const = 0;
     virtual std::optional<double> FrameRate() const { return std::nullopt; }
@@ -33,12 +36,16 @@ class FrameSource {
 class FrameSink {
   public:
     virtual ~FrameSink() = default;
-    // Called in order of the frames; each frame is complete on disk under its final name
-    // (a video when Finish returns).
-    virtual void Write(int number, const Image& image) = 0;
+    // Each frame is complete on disk under its final name when Write returns (a video when
+    // Finish returns). Unless WritesInAnyOrder, frames come in order, one at a time.
+    virtual void Write(int number, const HostFrame& frame) = 0;
+    // True when frames can be written in any order, from several threads at once.
+    virtual bool WritesInAnyOrder() const { return false; }
     virtual void Finish() = 0;
-    // After a failure: removes what this run has written.
+    // After a failure or a stop: removes what this run has written. Not while a Write runs.
     virtual void Abandon() noexcept = 0;
+    // The files this run has completed under their final names so far.
+    virtual std::vector<std::filesystem::path> WrittenFiles() const = 0;
     // The files that frames with these numbers would be written to.
     virtual std::vector<std::filesystem::path> FilesFor(const std::vector<int>& numbers) const = 0;
 };

@@ -1,10 +1,13 @@
-// A frame as the tool holds it between files and the host: straight RGBA, either 8 bits per
-// channel (0..255) or 16 bits in the host's range (0..32768, not 65535).
+// A picture as the tool draws and inspects it: straight RGBA, either 8 bits per channel
+// (0..255) or 16 bits in the host's range (0..32768, not 65535). Frames on their way through a
+// render are host worlds (host_frame.h); these are for what the tool makes itself.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "hostapi/pf_effect_api.h"
 
 namespace afterglaze::cli {
 
@@ -31,5 +34,35 @@ struct Image {
 
 // The same picture at another depth, each sample rounded to the nearest value.
 Image ConvertDepth(const Image& image, int depth);
+
+// A picture in a host world's layout over memory of its own, tight rows: for pictures of any
+// size, where host frames (host_frame.h) stop at the host's largest world. Its memory is kept
+// when it is reshaped smaller, or to a lower depth.
+class WorldBuffer {
+  public:
+    WorldBuffer() = default;
+    WorldBuffer(int width, int height, int depth) { Reshape(width, height, depth); }
+    WorldBuffer(const WorldBuffer&) = delete;
+    WorldBuffer& operator=(const WorldBuffer&) = delete;
+
+    void Reshape(int width, int height, int depth);
+    PF_EffectWorld& world() { return world_; }
+    const PF_EffectWorld& world() const { return world_; }
+
+  private:
+    std::vector<unsigned char> bytes_;
+    PF_EffectWorld world_{};
+};
+
+// Between pictures and host worlds of the same size; depths may differ, and are converted as
+// ConvertDepth converts them.
+void CopyImageToWorld(const Image& image, PF_EffectWorld& world);
+Image ImageFromWorld(const PF_EffectWorld& world);
+
+// Raw RGBA pixels, rows back to back, as ffmpeg and image libraries pass them: 8 bits per
+// sample, or 16 bits little-endian in 0..65535. Into a world of either depth, and out of a
+// world at its own depth.
+void CopyRawRgbaToWorld(const uint8_t* raw, int rawDepth, PF_EffectWorld& world);
+void CopyWorldToRawRgba(const PF_EffectWorld& world, uint8_t* raw);
 
 }  // namespace afterglaze::cli

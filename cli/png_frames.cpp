@@ -1,8 +1,10 @@
 #include "cli/png_frames.h"
 
-#include "cli/atomic_write.h"
+#include <mutex>
+
 #include "cli/cli_error.h"
-#include "cli/png_io.h"
+#include "cli/reuse_pool.h"
+#include "cli/still_io.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -13,7 +15,9 @@ class PngSource : public FrameSource {
         : pattern_(pattern), numbers_(std::move(numbers)) {
         // Missing, unreadable and mislabelled files are found before any output is written.
         for (size_t i = 0; i < numbers_.size(); ++i) {
-            const PngHeader header = ReadPngHeader(pattern_.PathFor(numbers_[i]));
+            const StillHeader header = readers_.With([&](StillReader& reader) {
+                return reader.ReadHeader(pattern_.PathFor(numbers_[i]));
+            });
             if (i == 0) depth_ = header.depth;
         }
     }
@@ -23,7 +27,12 @@ class PngSource : public FrameSource {
     std::string NameAt(int index) const override {
         return pattern_.PathFor(numbers_[index]).string();
     }
-    Image Read(int index) override { return ReadPng(pattern_.PathFor(numbers_[index])); }
+    void Read(int index, HostFrame& frame, int depth) override {
+        readers_.With([&](StillReader& reader) {
+            reader.Read(pattern_.PathFor(numbers_[index]), frame, depth);
+        });
+    }
+    bool ReadsInAnyOrder() const override { return true; }
     int NativeDepth() const override { return depth_; }
     std::vector<std::filesystem::path> Files() const override {
         std::vector<std::filesystem::path> files;
@@ -35,24 +44,32 @@ class PngSource : public FrameSource {
     SequenceName pattern_;
     std::vector<int> numbers_;
     int depth_ = 8;
+    ReusePool<StillReader> readers_;
 };
 
 class PngSink : public FrameSink {
   public:
     explicit PngSink(const SequenceName& pattern) : pattern_(pattern) {}
 
-    void Write(int number, const Image& image) override {
+    void Write(int number, const HostFrame& frame) override {
         const std::filesystem::path path = pattern_.PathFor(number);
-        WriteFileAtomically(path, [&](std::FILE* file) { WritePng(image, file, path.string()); });
+        writers_.With([&](StillWriter& writer) { writer.Write(frame.world(), path); });
+        std::lock_guard lock(mutex_);
         written_.push_back(path);
     }
+    bool WritesInAnyOrder() const override { return true; }
     void Finish() override {}
     void Abandon() noexcept override {
+        std::lock_guard lock(mutex_);
         for (const auto& path : written_) {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
         }
         written_.clear();
+    }
+    std::vector<std::filesystem::path> WrittenFiles() const override {
+        std::lock_guard lock(mutex_);
+        return written_;
     }
     std::vector<std::filesystem::path> FilesFor(const std::vector<int>& numbers) const override {
         std::vector<std::filesystem::path> files;
@@ -62,6 +79,8 @@ class PngSink : public FrameSink {
 
   private:
     SequenceName pattern_;
+    ReusePool<StillWriter> writers_;
+    mutable std::mutex mutex_;
     std::vector<std::filesystem::path> written_;
 };
 

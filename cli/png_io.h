@@ -1,13 +1,24 @@
-// PNG files through libpng. Reading accepts 1- to 16-bit grey, grey+alpha, RGB, RGBA and
-// palette images and expands them to RGBA, keeping straight alpha and the stored values as they
-// are (no gamma or colour conversion). Files of up to 8 bits per channel read as 8-bit images,
-// 16-bit files as 16-bit images in the host's range.
+// PNG files through libpng, read into and written from host worlds (host_frame.h).
+//
+// Reading accepts 1- to 16-bit grey, grey+alpha, RGB, RGBA and palette images and expands them
+// to the world's pixels, keeping straight alpha and the stored values as they are (no gamma or
+// colour conversion). Files of up to 8 bits per channel are 8-bit frames, 16-bit files 16-bit
+// frames; 16-bit samples map 0..65535 to the host's 0..32768 and back so that every host value
+// survives a write and a read. A file read into a world of its own depth is decoded straight
+// into the world's rows; into the other depth each sample is rounded to the nearest value.
+//
+// PngDecoder and PngEncoder keep their buffers and libpng's memory (zlib's with it) from one
+// file to the next, so that a frame loop allocates nothing once it runs. Each is used by one
+// thread at a time.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "cli/image.h"
+#include "hostapi/pf_effect_api.h"
 
 namespace afterglaze::cli {
 
@@ -18,14 +29,52 @@ struct PngHeader {
     int depth = 8;
 };
 
-// Each throws CliError naming the file: missing, unreadable, not a PNG, truncated or corrupt.
+class PngDecoder {
+  public:
+    PngDecoder();
+    ~PngDecoder();
+    PngDecoder(const PngDecoder&) = delete;
+    PngDecoder& operator=(const PngDecoder&) = delete;
+
+    // Reads the file and its header. Throws CliError naming the file: missing, unreadable, not
+    // a PNG, truncated or corrupt.
+    PngHeader Open(const std::filesystem::path& path);
+    // After Open: the pixels into world, which has the header's size, at the world's depth.
+    void Read(PF_EffectWorld& world);
+
+    struct State;  // libpng's callbacks see it
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+// How hard the writer works: frames are written Fast (one cheap row filter, a fast zlib
+// level); Balanced is libpng's per-row filter choice at level 3; a picture written once, such
+// as a contact sheet, is written Small (libpng's filter choice at level 9).
+enum class PngCompression { Fast, Balanced, Small };
+
+class PngEncoder {
+  public:
+    PngEncoder();
+    ~PngEncoder();
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+
+    // Writes the world as RGBA at its depth to an open file; `name` is used in error messages.
+    void Write(const PF_EffectWorld& world, std::FILE* file, const std::string& name,
+               PngCompression compression = PngCompression::Fast);
+
+    struct State;  // libpng's callbacks see it
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+// One-off forms, through a decoder or encoder of their own.
 PngHeader ReadPngHeader(const std::filesystem::path& path);
 Image ReadPng(const std::filesystem::path& path);
-
-// Writes RGBA at the image's depth to an open file; `name` is used in error messages. Frames
-// are written fast; a picture written once, such as a contact sheet, can take level 9.
 void WritePng(const Image& image, std::FILE* file, const std::string& name,
-              int compressionLevel = 3);
+              PngCompression compression = PngCompression::Fast);
 
 // The largest image the tool accepts, so that a hostile header cannot ask for unbounded memory.
 inline constexpr long long kMaxPixels = 1LL << 28;

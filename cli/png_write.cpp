@@ -1,56 +1,130 @@
 // As in reading, each setjmp sits in a function whose frame holds nothing with a destructor.
 #include <png.h>
 
-#include <memory>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/cli_error.h"
 #include "cli/png_io.h"
+#include "cli/png_memory.h"
 #include "cli/sample_scale.h"
+#include "reference_host/world_access.h"
 
 namespace afterglaze::cli {
-namespace {
 
-struct WriteState {
+struct PngEncoder::State {
+    PngMemoryPool pool;
+    std::vector<png_byte> out;  // the whole file, written with one call
+    size_t outSize = 0;
+    std::vector<png_byte> row;  // a 16-bit row as the file stores it
     char message[200] = {};
 };
 
+namespace {
+
+using State = PngEncoder::State;
+
 extern "C" void OnWriteError(png_structp png, png_const_charp message) {
-    auto* state = static_cast<WriteState*>(png_get_error_ptr(png));
+    auto* state = static_cast<State*>(png_get_error_ptr(png));
     std::snprintf(state->message, sizeof state->message, "%s", message);
     png_longjmp(png, 1);
 }
 
 extern "C" void OnWriteWarning(png_structp, png_const_charp) {}
 
-bool WriteRows(png_structp png, png_infop info, std::FILE* file, int width, int height, int depth,
-               int compressionLevel, png_bytepp rows) {
+extern "C" void WriteToBuffer(png_structp png, png_bytep data, size_t length) {
+    auto* state = static_cast<State*>(png_get_io_ptr(png));
+    if (state->out.size() < state->outSize + length) {
+        try {
+            state->out.resize(std::max(state->out.size() * 2, state->outSize + length));
+        } catch (const std::bad_alloc&) {
+            png_error(png, "out of memory");
+        }
+    }
+    std::memcpy(state->out.data() + state->outSize, data, length);
+    state->outSize += length;
+}
+
+extern "C" void FlushBuffer(png_structp) {}
+
+// Frames: the Up filter (each row less the one above) costs one subtraction a byte and, on
+// footage, compresses within a few percent of libpng's per-row choice, which tries five filters
+// on every row; zlib's level 2 is a fast match search.
+struct Settings {
+    int filters;
+    int level;
+};
+
+Settings SettingsFor(PngCompression compression) {
+    switch (compression) {
+        case PngCompression::Fast:
+            return {PNG_FILTER_UP, 2};
+        case PngCompression::Balanced:
+            return {PNG_ALL_FILTERS, 3};
+        case PngCompression::Small:
+            return {PNG_ALL_FILTERS, 9};
+    }
+    return {PNG_ALL_FILTERS, 6};
+}
+
+bool WriteHeader(png_structp png, png_infop info, const PF_EffectWorld& world, Settings settings) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
-    png_set_compression_level(png, compressionLevel);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth,
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
+    png_set_compression_level(png, settings.level);
+    png_set_compression_buffer_size(png, 256 * 1024);
+    const bool deep = refhost::IsDeep(world);
+    png_set_IHDR(png, info, png_uint_32(world.width), png_uint_32(world.height), deep ? 16 : 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, rows);
+    // 8-bit rows go to libpng as the host keeps them: alpha first.
+    if (!deep) png_set_swap_alpha(png);
+    return true;
+}
+
+bool WriteRow(png_structp png, png_const_bytep row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_write_row(png, row);
+    return true;
+}
+
+bool WriteEnd(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return false;
     png_write_end(png, info);
     return true;
 }
 
-class PngWriteStruct {
-  public:
-    explicit PngWriteStruct(WriteState& state) {
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnWriteError, OnWriteWarning);
-        if (png_) info_ = png_create_info_struct(png_);
-        if (!png_ || !info_) {
-            png_destroy_write_struct(&png_, nullptr);
-            throw std::bad_alloc();
+// A 16-bit host row (alpha, red, green, blue; 0..32768) as the file stores it: red, green,
+// blue, alpha; 0..65535, most significant byte first.
+void HostRowToFile16(const PF_Pixel16* from, int width, png_byte* to) {
+    for (int x = 0; x < width; ++x) {
+        const uint16_t samples[4] = {HostToFile16(from[x].red), HostToFile16(from[x].green),
+                                     HostToFile16(from[x].blue), HostToFile16(from[x].alpha)};
+        for (int c = 0; c < 4; ++c) {
+            to[8 * x + 2 * c] = png_byte(samples[c] >> 8);
+            to[8 * x + 2 * c + 1] = png_byte(samples[c]);
         }
     }
-    ~PngWriteStruct() { png_destroy_write_struct(&png_, &info_); }
-    PngWriteStruct(const PngWriteStruct&) = delete;
-    PngWriteStruct& operator=(const PngWriteStruct&) = delete;
+}
+
+class WriteStruct {
+  public:
+    explicit WriteStruct(State& state) {
+        png_ =
+            png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &state, OnWriteError, OnWriteWarning,
+                                      &state.pool, PngMemoryPool::Allocate, PngMemoryPool::Release);
+        if (png_) info_ = png_create_info_struct(png_);
+        if (!png_ || !info_) {
+            png_destroy_write_struct(&png_, &info_);
+            throw std::bad_alloc();
+        }
+        png_set_write_fn(png_, &state, WriteToBuffer, FlushBuffer);
+    }
+    ~WriteStruct() { png_destroy_write_struct(&png_, &info_); }
+    WriteStruct(const WriteStruct&) = delete;
+    WriteStruct& operator=(const WriteStruct&) = delete;
 
     png_structp png() const { return png_; }
     png_infop info() const { return info_; }
@@ -62,28 +136,41 @@ class PngWriteStruct {
 
 }  // namespace
 
-void WritePng(const Image& image, std::FILE* file, const std::string& name, int compressionLevel) {
-    const size_t bytesPerSample = image.depth == 16 ? 2 : 1;
-    const size_t rowBytes = size_t(image.width) * 4 * bytesPerSample;
-    std::vector<png_byte> bytes(rowBytes * image.height);
-    for (size_t i = 0; i < image.rgba.size(); ++i) {
-        if (bytesPerSample == 1) {
-            bytes[i] = png_byte(image.rgba[i]);
-        } else {
-            uint16_t sample = HostToFile16(image.rgba[i]);
-            bytes[2 * i] = png_byte(sample >> 8);
-            bytes[2 * i + 1] = png_byte(sample);
-        }
-    }
-    std::vector<png_bytep> rows(image.height);
-    for (int y = 0; y < image.height; ++y) rows[y] = bytes.data() + rowBytes * y;
+PngEncoder::PngEncoder() : state_(std::make_unique<State>()) {}
+PngEncoder::~PngEncoder() = default;
 
-    WriteState state;
-    PngWriteStruct png(state);
-    if (!WriteRows(png.png(), png.info(), file, image.width, image.height, image.depth,
-                   compressionLevel, rows.data())) {
-        throw CliError(name + ": cannot write PNG (" + state.message + ")");
+void PngEncoder::Write(const PF_EffectWorld& world, std::FILE* file, const std::string& name,
+                       PngCompression compression) {
+    State& s = *state_;
+    s.outSize = 0;
+    const bool deep = refhost::IsDeep(world);
+    if (deep) s.row.resize(size_t(world.width) * 8);
+    bool ok;
+    {
+        WriteStruct png(s);
+        ok = WriteHeader(png.png(), png.info(), world, SettingsFor(compression));
+        for (int y = 0; ok && y < world.height; ++y) {
+            const auto* row = refhost::PixelAt<PF_Pixel8>(world, 0, y);
+            if (deep) {
+                HostRowToFile16(reinterpret_cast<const PF_Pixel16*>(row), world.width,
+                                s.row.data());
+                ok = WriteRow(png.png(), s.row.data());
+            } else {
+                ok = WriteRow(png.png(), reinterpret_cast<png_const_bytep>(row));
+            }
+        }
+        ok = ok && WriteEnd(png.png(), png.info());
     }
+    if (!ok) throw CliError(name + ": cannot write PNG (" + s.message + ")");
+    // A failed write shows in the stream's error state, which the caller checks on closing.
+    std::fwrite(s.out.data(), 1, s.outSize, file);
+}
+
+void WritePng(const Image& image, std::FILE* file, const std::string& name,
+              PngCompression compression) {
+    WorldBuffer buffer(image.width, image.height, image.depth);
+    CopyImageToWorld(image, buffer.world());
+    PngEncoder().Write(buffer.world(), file, name, compression);
 }
 
 }  // namespace afterglaze::cli

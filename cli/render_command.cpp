@@ -1,7 +1,8 @@
 // afterglaze render: every input frame through one effect instance, in order, the first at
-// time 0, each result written before the next frame is read.
+// time 0.
 #include <unistd.h>
 
+#include <mutex>
 #include <set>
 
 #include "cli/choice_names.h"
@@ -9,19 +10,19 @@
 #include "cli/commands.h"
 #include "cli/effect_runner.h"
 #include "cli/frame_io.h"
+#include "cli/frame_pipeline.h"
 #include "cli/module_file.h"
 #include "cli/output_checks.h"
 #include "cli/progress.h"
-#include "reference_host/pixel_store.h"
 
 namespace afterglaze::cli {
 namespace {
 
 // Sets the popup `label` to the choice typed after `option`, by the names the module declares;
 // leaves the module's default when nothing was typed.
-void SetChoiceAsTyped(const EffectModule& module, EffectInstance& effect, const std::string& label,
+void SetChoiceAsTyped(const HostedEffect& effect, HostedLayer& layer, const std::string& label,
                       const std::string& option, const std::optional<std::string>& typed) {
-    if (typed) effect.SetChoice(label, ParseChoice(module.PopupItems(label), option, *typed).name);
+    if (typed) layer.SetChoice(label, ParseChoice(effect.PopupItems(label), option, *typed).name);
 }
 
 // Compares files by identity where they exist and by normalised path where they do not yet.
@@ -49,33 +50,43 @@ std::string SizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-constexpr int kMaxFrameSide = refhost::kMaxWorldDimension;
-
-void RenderFrames(FrameSource& source, FrameSink& sink, EffectInstance& effect,
+// Every frame through the one layer, in order; frames read ahead and written behind on the
+// other threads (frame_pipeline.h).
+void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
                   const RenderOptions& options, int depth, ProgressReporter& progress) {
+    std::mutex progressMutex;  // stages on several threads report
     int previousWidth = 0;
     int previousHeight = 0;
     const int firstNumber = source.NumberAt(0);
-    for (int i = 0; i < source.Count(); ++i) {
-        const Image input = ConvertDepth(source.Read(i), depth);
-        if (i > 0 && (input.width != previousWidth || input.height != previousHeight)) {
+    FrameStages stages;
+    stages.readsInAnyOrder = source.ReadsInAnyOrder();
+    stages.writesInAnyOrder = sink.WritesInAnyOrder();
+    stages.read = [&](int i, HostFrame& input) { source.Read(i, input, depth); };
+    stages.render = [&](int i, const HostFrame& input, HostFrame& output) {
+        if (i > 0 && (input.width() != previousWidth || input.height() != previousHeight)) {
+            std::lock_guard lock(progressMutex);
             progress.Message("afterglaze: warning: " + source.NameAt(i) + " is " +
-                             SizeText(input.width, input.height) + ", the frame before is " +
+                             SizeText(input.width(), input.height()) + ", the frame before is " +
                              SizeText(previousWidth, previousHeight) +
                              "; the trail starts afresh there, as in a host");
         }
-        if (input.width > kMaxFrameSide || input.height > kMaxFrameSide) {
-            throw CliError(source.NameAt(i) + ": is " + SizeText(input.width, input.height) +
-                           "; the host renders at most " + std::to_string(kMaxFrameSide) +
-                           " pixels a side");
-        }
-        previousWidth = input.width;
-        previousHeight = input.height;
+        previousWidth = input.width();
+        previousHeight = input.height();
         // Frames count from the first rendered one, with gaps kept: time follows the numbers.
         const int frame = source.NumberAt(i) - firstNumber;
-        effect.SetAccumulation(options.accumulation.FixedAt(frame));
-        sink.Write(source.NumberAt(i), effect.Render(input, frame));
+        output.Reshape(source.NameAt(i), input.width(), input.height(), depth);
+        layer.SetAccumulation(options.accumulation.FixedAt(frame));
+        layer.Render(input.world(), output.world(), frame);
+    };
+    stages.write = [&](int i, const HostFrame& output) {
+        sink.Write(source.NumberAt(i), output);
+        std::lock_guard lock(progressMutex);
         progress.FrameDone();
+    };
+    PipelineOptions pipeline;
+    pipeline.threads = ThreadsFor(options.threads);
+    if (!RunFramePipeline(source.Count(), stages, pipeline)) {
+        throw CliError("the render was stopped");
     }
     sink.Finish();
 }
@@ -93,14 +104,14 @@ int RunRender(const RenderOptions& options) {
     for (int i = 0; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));
     RefuseOverwritingInputs(source->Files(), sink->FilesFor(numbers));
 
-    auto module = LoadEffectModule(ModulePathFrom(options.module));
-    auto effect = module->NewInstance();
-    SetChoiceAsTyped(*module, *effect, "Transfer", "--transfer", options.transfer);
-    SetChoiceAsTyped(*module, *effect, "Clear To", "--clear-to", options.clearTo);
+    HostedEffect effect(ModulePathFrom(options.module));
+    HostedLayer layer(effect);
+    SetChoiceAsTyped(effect, layer, "Transfer", "--transfer", options.transfer);
+    SetChoiceAsTyped(effect, layer, "Clear To", "--clear-to", options.clearTo);
 
     ProgressReporter progress(stderr, source->Count(), options.quiet, isatty(STDERR_FILENO));
     try {
-        RenderFrames(*source, *sink, *effect, options, depth, progress);
+        RenderFrames(*source, *sink, layer, options, depth, progress);
     } catch (...) {
         sink->Abandon();
         progress.Finish();

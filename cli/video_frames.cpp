@@ -8,7 +8,7 @@
 #include "cli/atomic_write.h"
 #include "cli/child_process.h"
 #include "cli/cli_error.h"
-#include "cli/sample_scale.h"
+#include "cli/image.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -97,22 +97,18 @@ class VideoSource : public FrameSource {
     std::optional<double> FrameRate() const override { return facts_.frameRate; }
     std::vector<std::filesystem::path> Files() const override { return {path_}; }
 
-    Image Read(int index) override {
-        std::vector<unsigned char> bytes(FrameBytes(facts_.width, facts_.height, depth_));
+    void Read(int index, HostFrame& frame, int depth) override {
+        bytes_.resize(FrameBytes(facts_.width, facts_.height, depth_));
         // Frames before --frames are decoded and dropped: a video can only be read in order.
         while (next_ <= NumberAt(index)) {
-            if (std::fread(bytes.data(), 1, bytes.size(), decoder_->stream()) != bytes.size()) {
+            if (std::fread(bytes_.data(), 1, bytes_.size(), decoder_->stream()) != bytes_.size()) {
                 throw CliError(path_ + ": the video ended at frame " + std::to_string(next_ - 1) +
                                " of " + std::to_string(facts_.frames));
             }
             ++next_;
         }
-        Image image(facts_.width, facts_.height, depth_);
-        for (size_t i = 0; i < image.rgba.size(); ++i) {
-            image.rgba[i] =
-                depth_ == 16 ? FileToHost16(bytes[2 * i] | bytes[2 * i + 1] << 8) : bytes[i];
-        }
-        return image;
+        frame.Reshape(NameAt(index), facts_.width, facts_.height, depth);
+        CopyRawRgbaToWorld(bytes_.data(), depth_, frame.world());
     }
 
   private:
@@ -123,6 +119,7 @@ class VideoSource : public FrameSource {
     int last_ = 1;
     int next_ = 1;
     std::unique_ptr<ChildProcess> decoder_;
+    std::vector<unsigned char> bytes_;  // one frame as ffmpeg sends it
 };
 
 class VideoSink : public FrameSink {
@@ -135,25 +132,17 @@ class VideoSink : public FrameSink {
           depth_(depth) {}
     ~VideoSink() override { Abandon(); }
 
-    void Write(int, const Image& image) override {
-        if (!encoder_) Start(image);
-        if (image.width != width_ || image.height != height_) {
+    void Write(int, const HostFrame& frame) override {
+        if (!encoder_) Start(frame);
+        if (frame.width() != width_ || frame.height() != height_) {
             throw CliError(path_.string() + ": a video holds frames of one size; this frame is " +
-                           std::to_string(image.width) + "x" + std::to_string(image.height) +
+                           std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
                            ", the first was " + std::to_string(width_) + "x" +
                            std::to_string(height_));
         }
-        std::vector<unsigned char> bytes(FrameBytes(width_, height_, depth_));
-        for (size_t i = 0; i < image.rgba.size(); ++i) {
-            if (depth_ == 16) {
-                const uint16_t sample = HostToFile16(image.rgba[i]);
-                bytes[2 * i] = uint8_t(sample);
-                bytes[2 * i + 1] = uint8_t(sample >> 8);
-            } else {
-                bytes[i] = uint8_t(image.rgba[i]);
-            }
-        }
-        if (std::fwrite(bytes.data(), 1, bytes.size(), encoder_->stream()) != bytes.size()) {
+        bytes_.resize(FrameBytes(width_, height_, depth_));
+        CopyWorldToRawRgba(frame.world(), bytes_.data());
+        if (std::fwrite(bytes_.data(), 1, bytes_.size(), encoder_->stream()) != bytes_.size()) {
             throw CliError(path_.string() + ": ffmpeg stopped taking frames (see its message)");
         }
     }
@@ -166,6 +155,7 @@ class VideoSink : public FrameSink {
         std::error_code ec;
         std::filesystem::rename(temporary_, path_, ec);
         if (ec) throw CliError(path_.string() + ": cannot be written: " + ec.message());
+        finished_ = true;
     }
 
     void Abandon() noexcept override {
@@ -177,11 +167,15 @@ class VideoSink : public FrameSink {
     std::vector<std::filesystem::path> FilesFor(const std::vector<int>&) const override {
         return {path_};
     }
+    std::vector<std::filesystem::path> WrittenFiles() const override {
+        if (finished_) return {path_};
+        return {};
+    }
 
   private:
-    void Start(const Image& image) {
-        width_ = image.width;
-        height_ = image.height;
+    void Start(const HostFrame& frame) {
+        width_ = frame.width();
+        height_ = frame.height();
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.6g", frameRate_);
         encoder_ = std::make_unique<ChildProcess>(
@@ -201,6 +195,8 @@ class VideoSink : public FrameSink {
     int width_ = 0;
     int height_ = 0;
     std::unique_ptr<ChildProcess> encoder_;
+    std::vector<unsigned char> bytes_;  // one frame as ffmpeg takes it
+    bool finished_ = false;
 };
 
 }  // namespace

@@ -33,11 +33,17 @@ Image RandomImage(int width, int height, int depth, unsigned seed) {
     return image;
 }
 
-TEST(PngRoundTrip, KeepsEveryPixelAtBothDepths) {
+TEST(PngRoundTrip, KeepsEveryPixelAtBothDepthsAndEveryCompression) {
     ScratchDir dir;
-    for (int depth : {8, 16}) {
-        const Image image = RandomImage(13, 7, depth, 42u + depth);
-        EXPECT_EQ(WriteAndRead(dir, image), image) << depth << "-bit";
+    const auto path = dir / "round.png";
+    for (auto compression :
+         {PngCompression::Fast, PngCompression::Balanced, PngCompression::Small}) {
+        for (int depth : {8, 16}) {
+            const Image image = RandomImage(13, 7, depth, 42u + depth);
+            WriteFileAtomically(
+                path, [&](std::FILE* file) { WritePng(image, file, path.string(), compression); });
+            EXPECT_EQ(ReadPng(path), image) << depth << "-bit, compression " << int(compression);
+        }
     }
 }
 
@@ -163,6 +169,25 @@ const ExpansionCase kExpansionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ColourTypes, PngExpansion, ::testing::ValuesIn(kExpansionCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A render's decoder reads file after file, each into a world of the render's depth: every kind
+// in turn, at both depths, reads as the file's own picture at that depth.
+TEST(PngDecoder, OneDecoderReadsEveryKindInTurnIntoEitherDepth) {
+    ScratchDir dir;
+    PngDecoder decoder;
+    for (int depth : {16, 8}) {
+        for (const ExpansionCase& c : kExpansionCases) {
+            testing::WriteRawPng(dir / c.name, c.png);
+            Image expected(c.png.width, c.png.height, c.depth);
+            expected.rgba = c.rgba;
+            const PngHeader header = decoder.Open(dir / c.name);
+            WorldBuffer world(header.width, header.height, depth);
+            decoder.Read(world.world());
+            EXPECT_EQ(ImageFromWorld(world.world()), ConvertDepth(expected, depth))
+                << c.name << " into " << depth << " bits";
+        }
+    }
+}
 
 // Each bad file, made from a good one, and the words its error must contain.
 struct BadFileCase {

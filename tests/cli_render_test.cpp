@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "cli/atomic_write.h"
@@ -238,6 +239,48 @@ TEST(RenderNames, ModuleWithoutSlashIsInTheCurrentFolderAndPercentPercentIsAPerc
     EXPECT_TRUE(std::filesystem::exists(dir / "100%.02.png"));
 }
 
+// The files a render writes, byte for byte, with so many threads.
+std::map<std::string, std::vector<uint8_t>> RenderedBytes(const ScratchDir& dir,
+                                                          const std::string& transfer, int depth,
+                                                          int threads) {
+    const auto out = dir / ("out" + std::to_string(threads));
+    std::filesystem::create_directory(out);
+    const auto result =
+        RunTool({"render", (dir / "in/f.%02d.png").string(), "-o", (out / "r.%02d.png").string(),
+                 "--transfer", transfer, "--depth", std::to_string(depth), "--threads",
+                 std::to_string(threads), "--module", testing::ModulePath().string(), "-q"},
+                dir.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        files[entry.path().filename().string()] = testing::ReadBytes(entry.path());
+    }
+    std::filesystem::remove_all(out);
+    return files;
+}
+
+TEST(RenderThreads, EveryThreadCountWritesTheSameBytesAsOne) {
+    // 8-bit input frames, rendered at both depths: the 16-bit renders convert as they read.
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "in");
+    std::mt19937 random(17);
+    for (int i = 0; i < 24; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "in/f.%02d.png", i);
+        WriteFrame(dir / name, RandomFrame(37, 21, 8, random));
+    }
+    for (const char* transfer : {"composite-over-classic", "screen"}) {
+        for (int depth : {8, 16}) {
+            const auto one = RenderedBytes(dir, transfer, depth, 1);
+            EXPECT_EQ(one.size(), 24u);
+            for (int threads : {2, 3, 8}) {
+                EXPECT_TRUE(RenderedBytes(dir, transfer, depth, threads) == one)
+                    << transfer << " at " << depth << " bits on " << threads << " threads";
+            }
+        }
+    }
+}
+
 // Each mistake: how the input is spoiled, the arguments, and what the error must say. None
 // may leave anything in out/.
 struct BadInputCase {
@@ -330,6 +373,13 @@ const BadInputCase kBadInputs[] = {
          Corrupt(in / "shot.0003.png", testing::ReadBytes(in / "shot.0003.png").size() / 2, false);
      },
      {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png"},
+     1,
+     "IN/shot.0003.png: is truncated (the file ends too early)"},
+    {"TruncatedPixelsOnOneThread",
+     [](auto& in) {
+         Corrupt(in / "shot.0003.png", testing::ReadBytes(in / "shot.0003.png").size() / 2, false);
+     },
+     {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png", "--threads", "1"},
      1,
      "IN/shot.0003.png: is truncated (the file ends too early)"},
     {"CorruptPixels",

@@ -1,0 +1,50 @@
+// The frames of one render through three stages: read, render, write. The render stage takes
+// the frames one at a time and in order, as the trail needs; reading runs ahead of it and
+// writing behind it on worker threads, several frames at once where the source or sink allows.
+// A fixed ring of frame slots bounds the frames in flight, so memory stays at a few frames
+// whatever the length, and the slots' frames are reused, so that nothing is allocated for a
+// frame once the ring is warm.
+//
+// The outcome is that of one thread doing each frame's stages in turn: when stages fail, the
+// error of the earliest frame is thrown (its read before its render before its write), every
+// frame before it having gone through every stage. Later frames may have been written too; the
+// caller removes what was written, as after any failure.
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "cli/host_frame.h"
+
+namespace afterglaze::cli {
+
+struct FrameStages {
+    // Reads frame `index` into `input`.
+    std::function<void(int index, HostFrame& input)> read;
+    // Renders frame `index`; frames come in order, one at a time.
+    std::function<void(int index, const HostFrame& input, HostFrame& output)> render;
+    // Writes frame `index`'s output.
+    std::function<void(int index, const HostFrame& output)> write;
+    // Whether several frames may be read, or written, at once and out of order.
+    bool readsInAnyOrder = false;
+    bool writesInAnyOrder = false;
+};
+
+struct PipelineOptions {
+    int threads = 1;  // threads working, the caller's among them
+    // Set from anywhere (a signal handler, say) to stop: no stage starts after it is seen, the
+    // stages running finish, and RunFramePipeline returns false.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// The threads to use: `asked` when above 0, else one per core.
+int ThreadsFor(int asked);
+
+// The number of slots in the ring for so many threads.
+int PipelineSlots(int threads);
+
+// Runs frames 0 to count - 1 through the stages. Returns true when every frame is written,
+// false when stopped; rethrows the error of the earliest failing frame.
+bool RunFramePipeline(int count, const FrameStages& stages, const PipelineOptions& options);
+
+}  // namespace afterglaze::cli

@@ -1,0 +1,142 @@
+// The render pipeline: frames reach the render stage one at a time and in order whatever the
+// threads, the outcome of a failure is that of one thread going frame by frame, and a stop
+// starts nothing more.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "cli/frame_pipeline.h"
+
+namespace afterglaze::cli {
+namespace {
+
+// Stages over 1x1 frames whose one pixel carries the frame index, with random short pauses so
+// that threads overtake each other. Records what each stage saw.
+class RecordingStages {
+  public:
+    explicit RecordingStages(bool anyOrder) {
+        stages.readsInAnyOrder = anyOrder;
+        stages.writesInAnyOrder = anyOrder;
+        stages.read = [this](int i, HostFrame& input) {
+            Pause();
+            if (i == failRead) throw std::runtime_error("read " + std::to_string(i));
+            input.Reshape("frame", 1, 1, 8);
+            refhost::PixelAt<PF_Pixel8>(input.world(), 0, 0)->red = A_u_char(i);
+        };
+        stages.render = [this](int i, const HostFrame& input, HostFrame& output) {
+            if (i == failRender) throw std::runtime_error("render " + std::to_string(i));
+            if (stopAt == i) stop = true;
+            output.Reshape("frame", 1, 1, 8);
+            refhost::PixelAt<PF_Pixel8>(output.world(), 0, 0)->red =
+                refhost::PixelAt<PF_Pixel8>(input.world(), 0, 0)->red;
+            std::lock_guard lock(mutex);
+            rendered.push_back(i);
+        };
+        stages.write = [this](int i, const HostFrame& output) {
+            Pause();
+            if (i == failWrite) throw std::runtime_error("write " + std::to_string(i));
+            std::lock_guard lock(mutex);
+            if (refhost::PixelAt<PF_Pixel8>(output.world(), 0, 0)->red != A_u_char(i)) {
+                mixedUp = true;
+            }
+            written.insert(i);
+        };
+    }
+
+    void Pause() {
+        int micros;
+        {
+            std::lock_guard lock(mutex);
+            micros = std::uniform_int_distribution<int>(0, 300)(random);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    }
+
+    FrameStages stages;
+    int failRead = -1, failRender = -1, failWrite = -1, stopAt = -1;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::mt19937 random{7};
+    std::vector<int> rendered;
+    std::set<int> written;
+    bool mixedUp = false;
+};
+
+std::string RunExpectingError(RecordingStages& s, int count, int threads) {
+    try {
+        RunFramePipeline(count, s.stages, {threads, nullptr});
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+std::set<int> Range(int end) {
+    std::set<int> frames;
+    for (int i = 0; i < end; ++i) frames.insert(i);
+    return frames;
+}
+
+TEST(FramePipeline, RendersInOrderAndWritesEveryFrameOnAnyNumberOfThreads) {
+    for (bool anyOrder : {false, true}) {
+        for (int threads : {1, 2, 3, 8}) {
+            RecordingStages s(anyOrder);
+            EXPECT_TRUE(RunFramePipeline(40, s.stages, {threads, nullptr}));
+            std::vector<int> inOrder(40);
+            for (int i = 0; i < 40; ++i) inOrder[i] = i;
+            EXPECT_EQ(s.rendered, inOrder) << threads << " threads";
+            EXPECT_EQ(s.written, Range(40)) << threads << " threads";
+            EXPECT_FALSE(s.mixedUp) << threads << " threads";
+        }
+    }
+}
+
+TEST(FramePipeline, TheEarliestFailureWinsAndEveryFrameBeforeItIsDone) {
+    struct Case {
+        int failRead, failRender, failWrite;
+        const char* error;
+        int doneBefore;  // every frame before this one is rendered and written
+    };
+    const Case cases[] = {
+        {12, -1, -1, "read 12", 12}, {-1, 9, -1, "render 9", 9}, {-1, -1, 5, "write 5", 5},
+        {20, 9, 14, "render 9", 9},  // the earliest frame, whatever the stage
+        {7, -1, 7, "read 7", 7},     // one frame: its read comes first
+    };
+    for (const Case& c : cases) {
+        for (int threads : {1, 4}) {
+            RecordingStages s(true);
+            s.failRead = c.failRead;
+            s.failRender = c.failRender;
+            s.failWrite = c.failWrite;
+            EXPECT_EQ(RunExpectingError(s, 30, threads), c.error) << threads << " threads";
+            for (int i = 0; i < c.doneBefore; ++i) {
+                EXPECT_TRUE(s.written.count(i)) << c.error << ": frame " << i;
+            }
+            // A frame failing before its render stops the renders there; after its render,
+            // later frames may have been rendered meanwhile.
+            if (c.failWrite != c.doneBefore) {
+                for (int i : s.rendered) EXPECT_LT(i, c.doneBefore) << c.error;
+            }
+        }
+    }
+}
+
+TEST(FramePipeline, AStopStartsNothingMoreAndReportsIt) {
+    for (int threads : {1, 4}) {
+        RecordingStages s(true);
+        s.stopAt = 6;
+        PipelineOptions options{threads, &s.stop};
+        EXPECT_FALSE(RunFramePipeline(30, s.stages, options));
+        ASSERT_FALSE(s.rendered.empty());
+        EXPECT_EQ(s.rendered.back(), 6) << threads << " threads";
+        EXPECT_LE(s.written.size(), 7u);
+    }
+}
+
+}  // namespace
+}  // namespace afterglaze::cli
