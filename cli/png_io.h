@@ -48,9 +48,10 @@ class PngDecoder {
     std::unique_ptr<State> state_;
 };
 
-// How hard the writer works: frames are written Fast (one cheap row filter, a fast zlib
-// level); Balanced is libpng's per-row filter choice at level 3; a picture written once, such
-// as a contact sheet, is written Small (libpng's filter choice at level 9).
+// How hard the writer works: frames are written Fast (one fixed row filter, zlib's run-length
+// strategy); Balanced is libpng's per-row filter choice at level 3, as frames were written
+// before; a picture written once, such as a contact sheet, is written Small (libpng's filter
+// choice at level 9).
 enum class PngCompression { Fast, Balanced, Small };
 
 class PngEncoder {

@@ -41,7 +41,7 @@ struct FileBuffer {
     // Makes `need` bytes available at bytes[begin], reading at least `piece` when it reads.
     bool Fill(size_t need, size_t piece) {
         if (end - begin >= need) return true;
-        std::memmove(bytes.data(), bytes.data() + begin, end - begin);
+        if (end > begin) std::memmove(bytes.data(), bytes.data() + begin, end - begin);
         consumed += begin;
         end -= begin;
         begin = 0;

@@ -1,5 +1,6 @@
 // As in reading, each setjmp sits in a function whose frame holds nothing with a destructor.
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -49,30 +50,31 @@ extern "C" void WriteToBuffer(png_structp png, png_bytep data, size_t length) {
 
 extern "C" void FlushBuffer(png_structp) {}
 
-// Frames: the Up filter (each row less the one above) costs one subtraction a byte and, on
-// footage, compresses within a few percent of libpng's per-row choice, which tries five filters
-// on every row; zlib's level 2 is a fast match search.
+// Frames use the Paeth filter on every row and zlib's run-length strategy: after Paeth's
+// prediction most of what is left is small residuals and runs, which Huffman coding of runs
+// handles about as well as a full match search, at a fraction of its time. On footage with
+// grain this writes smaller files than libpng's per-row choice of filter at level 3, which tries
+// five filters on every row, and in well under half its time; on flat synthetic frames too.
 struct Settings {
     int filters;
     int level;
+    int strategy;
 };
 
 Settings SettingsFor(PngCompression compression) {
     switch (compression) {
-        case PngCompression::Fast:
-            return {PNG_FILTER_UP, 2};
-        case PngCompression::Balanced:
-            return {PNG_ALL_FILTERS, 3};
-        case PngCompression::Small:
-            return {PNG_ALL_FILTERS, 9};
+        case PngCompression::Fast: return {PNG_FILTER_PAETH, 1, Z_RLE};
+        case PngCompression::Balanced: return {PNG_ALL_FILTERS, 3, Z_FILTERED};
+        case PngCompression::Small: return {PNG_ALL_FILTERS, 9, Z_FILTERED};
     }
-    return {PNG_ALL_FILTERS, 6};
+    return {PNG_ALL_FILTERS, 6, Z_FILTERED};
 }
 
 bool WriteHeader(png_structp png, png_infop info, const PF_EffectWorld& world, Settings settings) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
     png_set_compression_level(png, settings.level);
+    png_set_compression_strategy(png, settings.strategy);
     png_set_compression_buffer_size(png, 256 * 1024);
     const bool deep = refhost::IsDeep(world);
     png_set_IHDR(png, info, png_uint_32(world.width), png_uint_32(world.height), deep ? 16 : 8,
