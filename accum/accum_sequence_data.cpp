@@ -7,7 +7,8 @@ namespace {
 // cannot be trusted after a failed dispose either.
 PF_Err ReleaseWorld(const PF_InData& in_data, AccumSequenceData& block) {
     PF_Err err = PF_Err_NONE;
-    if (block.worldAllocated) err = in_data.utils->dispose_world(in_data.effect_ref, &block.accumWorld);
+    if (block.worldAllocated)
+        err = in_data.utils->dispose_world(in_data.effect_ref, &block.accumWorld);
     block.worldAllocated = 0;
     return err;
 }
@@ -48,8 +49,9 @@ PF_Err RecreateAccumulationWorld(PF_InData* in_data, PF_OutData* out_data,
     if (PF_Err err = DisposeSequenceData(in_data, out_data)) return err;
     if (PF_Err err = SetupSequenceData(in_data, out_data)) return err;
     AccumSequenceData& block = AccumBlock(out_data->sequence_data);
-    const PF_NewWorldFlags flags =
-        (output.world_flags & PF_WorldFlag_DEEP) ? PF_NewWorldFlag_DEEP_PIXELS : PF_NewWorldFlag_NONE;
+    const PF_NewWorldFlags flags = (output.world_flags & PF_WorldFlag_DEEP)
+                                       ? PF_NewWorldFlag_DEEP_PIXELS
+                                       : PF_NewWorldFlag_NONE;
     if (PF_Err err = in_data->utils->new_world(in_data->effect_ref, output.width, output.height,
                                                flags, &block.accumWorld)) {
         return err;

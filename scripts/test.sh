@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native module and its tests, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then Afterglaze.aex cross-built for Windows
-# and checked under Wine, and last a short run of each fuzz target. Installs the packages the
-# tests need first when run as root; otherwise says which are missing.
+# Checks that the sources are laid out as .clang-format says, then builds everything and runs
+# every test: the native module and its tests, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then Afterglaze.aex cross-built for Windows and checked under
+# Wine, and last a short run of each fuzz target. Installs the packages the tests need first
+# when run as root; otherwise says which are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -15,6 +16,10 @@ run_preset() {
   cmake --build --preset "$1" -j "$jobs"
   ctest --preset "$1" -j "$jobs"
 }
+
+# Build trees hold generated and fetched sources: only the project's own are checked.
+find . \( -name build -o -name .git \) -prune -o -type f \
+  \( -name '*.c' -o -name '*.h' -o -name '*.cpp' \) -print0 | xargs -0 clang-format --dry-run -Werror
 
 # A tree first configured by scripts/demo.sh, before GoogleTest was installed, builds the
 # tests from now on.
