@@ -6,6 +6,7 @@
 #include "host/call_context.h"
 #include "host/global_commands.h"
 #include "host/parameters.h"
+#include "host/pf_error.h"
 #include "render/frame_render.h"
 
 namespace afterglaze {
@@ -58,8 +59,8 @@ extern "C" AFTERGLAZE_EXPORT PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF
         return afterglaze::Dispatch(static_cast<A_u_long>(cmd), in_data, out_data, params, output);
     } catch (const std::bad_alloc&) {
         return PF_Err_OUT_OF_MEMORY;
-    } catch (PF_Err err) {
-        return err;
+    } catch (const afterglaze::PFError& error) {
+        return error.code();
     } catch (...) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }

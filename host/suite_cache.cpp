@@ -1,10 +1,12 @@
 #include "host/suite_cache.h"
 
+#include "host/pf_error.h"
+
 namespace afterglaze {
 
 SuiteCache::SuiteCache(const SPBasicSuite* basic)
     : basic_(basic), slots_{{{kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1, nullptr}}} {
-    if (basic_ == nullptr) throw PF_Err{PF_Err_BAD_CALLBACK_PARAM};
+    if (basic_ == nullptr) throw PFError(PF_Err_BAD_CALLBACK_PARAM);
 }
 
 SuiteCache::~SuiteCache() {
@@ -19,7 +21,7 @@ const void* SuiteCache::Acquire(SlotIndex index) {
         const void* suite = nullptr;
         if (basic_->AcquireSuite(slot.name, slot.version, &suite) != kSPNoError ||
             suite == nullptr) {
-            throw PF_Err{PF_Err_BAD_CALLBACK_PARAM};
+            throw PFError(PF_Err_BAD_CALLBACK_PARAM);
         }
         slot.suite = suite;
     }

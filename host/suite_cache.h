@@ -10,13 +10,13 @@ namespace afterglaze {
 
 class SuiteCache {
   public:
-    // Throws PF_Err_BAD_CALLBACK_PARAM when the host passed no basic suite.
+    // Throws PFError(PF_Err_BAD_CALLBACK_PARAM) when the host passed no basic suite.
     explicit SuiteCache(const SPBasicSuite* basic);
     ~SuiteCache();
     SuiteCache(const SuiteCache&) = delete;
     SuiteCache& operator=(const SuiteCache&) = delete;
 
-    // Throws PF_Err_BAD_CALLBACK_PARAM when the host cannot supply the suite.
+    // Throws PFError(PF_Err_BAD_CALLBACK_PARAM) when the host cannot supply the suite.
     const PF_ParamUtilsSuite1& ParamUtilsSuite1() {
         return *static_cast<const PF_ParamUtilsSuite1*>(Acquire(kParamUtils1));
     }

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "host/pf_error.h"
 #include "tests/common/fake_host.h"
 
 namespace afterglaze::testing {
@@ -116,7 +117,9 @@ TEST(Guard, TurnsExceptionsIntoHostErrors) {
         PF_Err expected;
     };
     const Case cases[] = {
-        {"host error code", [] { throw PF_Err{1234}; }, 1234},
+        {"host error code", [] { throw PFError(1234); }, 1234},
+        {"a bare int, not a host error code", [] { throw PF_Err{1234}; },
+         PF_Err_BAD_CALLBACK_PARAM},
         {"out of memory", [] { throw std::bad_alloc(); }, PF_Err_OUT_OF_MEMORY},
         {"anything else", [] { throw std::runtime_error("x"); }, PF_Err_BAD_CALLBACK_PARAM},
         {"not even an exception class", [] { throw 2.5; }, PF_Err_BAD_CALLBACK_PARAM},
