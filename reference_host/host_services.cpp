@@ -57,11 +57,15 @@ struct HostServices::Services {
     // As Enter, and also refuses an effect_ref that is not the active call's.
     static HostServices* EnterWithRef(HostCall call, PF_ProgPtr ref, PF_Err& err) {
         HostServices* host = Enter(call, err);
-        if (host != nullptr && err == PF_Err_NONE && ref != Current()->ref) {
-            host->NoteProblem(call, "called with an effect_ref that is not the current call's");
+        if (host != nullptr && err == PF_Err_NONE) CheckRef(*host, call, ref, err);
+        return host;
+    }
+
+    static void CheckRef(HostServices& host, HostCall call, PF_ProgPtr ref, PF_Err& err) {
+        if (ref != Current()->ref) {
+            host.NoteProblem(call, "called with an effect_ref that is not the current call's");
             err = PF_Err_BAD_CALLBACK_PARAM;
         }
-        return host;
     }
 
     // A world operation's refusal is something the effect should learn about.
@@ -158,7 +162,15 @@ struct HostServices::Services {
 
     static PF_Err DisposeWorld(PF_ProgPtr ref, PF_EffectWorld* world) {
         PF_Err err;
-        HostServices* host = EnterWithRef(HostCall::DisposeWorld, ref, err);
+        HostServices* host = Enter(HostCall::DisposeWorld, err);
+        if (host == nullptr) return err;
+        if (err) {
+            if (world != nullptr && host->HoldsWorld(world->data)) {
+                host->abandonedWorlds_.insert(world->data);
+            }
+            return err;
+        }
+        CheckRef(*host, HostCall::DisposeWorld, ref, err);
         if (err) return err;
         const auto found = world ? host->worlds_.find(world->data) : host->worlds_.end();
         if (found == host->worlds_.end()) {
@@ -171,6 +183,7 @@ struct HostServices::Services {
                                   " was written outside its pixels");
         }
         host->worlds_.erase(found);
+        host->abandonedWorlds_.erase(world->data);
         world->data = nullptr;
         return PF_Err_NONE;
     }
@@ -283,6 +296,20 @@ HostServices::HostServices(HostSettings settings) : settings_(settings) {
 }
 
 HostServices::~HostServices() = default;
+
+void HostServices::ReclaimAbandonedWorlds() {
+    for (const void* pixels : abandonedWorlds_) {
+        const auto found = worlds_.find(pixels);
+        if (found == worlds_.end()) continue;
+        if (!found->second->GuardsIntact()) {
+            NoteProblem(HostCall::DisposeWorld,
+                        "world " + Size(found->second->width(), found->second->height()) +
+                            " was written outside its pixels");
+        }
+        worlds_.erase(found);
+    }
+    abandonedWorlds_.clear();
+}
 
 bool HostServices::WorldGuardsIntact() const {
     for (const auto& [data, store] : worlds_) {

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -80,6 +81,13 @@ class HostServices {
     const HandleTable& handles() const { return handles_; }
     // Worlds made by new_world and not yet disposed.
     std::size_t LiveWorlds() const { return worlds_.size(); }
+    // Whether pixels are those of a live world.
+    bool HoldsWorld(const void* pixels) const { return worlds_.count(pixels) != 0; }
+    // Live worlds whose dispose_world an armed fault refused: the effect was told it could not
+    // give them back, so they are not its leak.
+    std::size_t AbandonedWorlds() const { return abandonedWorlds_.size(); }
+    // Takes those worlds back, as a host does when it unloads an effect.
+    void ReclaimAbandonedWorlds();
     // Whether every live world's guard bytes are as the host left them.
     bool WorldGuardsIntact() const;
     // Suites acquired and not yet released.
@@ -97,6 +105,7 @@ class HostServices {
     HandleTable handles_;
     // Keyed by the world's first pixel, as the effect's world record names it.
     std::unordered_map<const void*, std::unique_ptr<PixelStore>> worlds_;
+    std::set<const void*> abandonedWorlds_;
     std::map<std::pair<std::string, A_long>, int> acquiredSuites_;
     std::vector<HostProblem> problems_;
 

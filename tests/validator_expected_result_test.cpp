@@ -9,17 +9,17 @@ namespace {
 
 using refhost::HostCall;
 
-CallRecord Made(HostCall call) {
+refhost::CallRecord Made(HostCall call) {
     return {call, 1, false, PF_Err_NONE};
 }
 
-CallRecord Refused(HostCall call, PF_Err code = 4711) {
+refhost::CallRecord Refused(HostCall call, PF_Err code = 4711) {
     return {call, 1, true, code};
 }
 
 struct Case {
     const char* name;
-    std::vector<CallRecord> calls;
+    std::vector<refhost::CallRecord> calls;
     PF_Err expected;
 };
 

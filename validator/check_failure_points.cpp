@@ -22,8 +22,8 @@ std::vector<PF_Err> CodesFor(HostCall call, int level) {
 
 // The calls a scenario makes with nothing injected, as a run that must not report anything
 // the lifecycle check has not reported already.
-std::vector<CallRecord> CleanJournal(CheckContext& context, const Scenario& scenario,
-                                     EffectSession& session) {
+std::vector<refhost::CallRecord> CleanJournal(CheckContext& context, const Scenario& scenario,
+                                              EffectSession& session) {
     std::ostringstream quiet;
     Report scratch(quiet);
     CheckContext silent{context.options, scratch};
@@ -31,12 +31,12 @@ std::vector<CallRecord> CleanJournal(CheckContext& context, const Scenario& scen
 }
 
 void FailEachCall(CheckContext& context, const Scenario& scenario, EffectSession& session,
-                  const std::vector<CallRecord>& journal) {
-    for (const CallRecord& record : journal) {
+                  const std::vector<refhost::CallRecord>& journal) {
+    for (const refhost::CallRecord& record : journal) {
         for (PF_Err code : CodesFor(record.call, context.options.level)) {
             for (bool everyLaterCall : {false, true}) {
                 if (everyLaterCall && code != kInjectedError) continue;
-                const InjectedFault fault{record.call, record.nth, code, everyLaterCall};
+                const refhost::CallFault fault{record.call, record.nth, code, everyLaterCall};
                 const ScenarioRun run =
                     RunScenario(context, scenario, "failure points", &session, fault);
                 if (run.completed && !run.faultFired) {
@@ -59,7 +59,7 @@ void CheckFailurePoints(CheckContext& context) {
             continue;
         }
         ++scenarios;
-        std::vector<CallRecord> journal;
+        std::vector<refhost::CallRecord> journal;
         // The scenario's runs share one loaded effect, as a host keeps a plug-in loaded.
         try {
             EffectSession session(context.options.module);

@@ -2,7 +2,7 @@
 // registration callback, and each add_param of PARAMS_SETUP alone and with the ones after it.
 #include "reference_host/reference_host.h"
 #include "validator/checks.h"
-#include "validator/fault_injector.h"
+#include "validator/step.h"
 
 namespace afterglaze::validator {
 namespace {
@@ -26,18 +26,18 @@ class SetupFailures {
     }
 
   private:
-    void Fail(const InjectedFault& fault, const std::string& what) {
+    void Fail(const refhost::CallFault& fault, const std::string& what) {
         context_.report.Finding(
             {"setup failures", "effect setup", context_.options.seed, Describe(fault)}, what);
     }
 
     void FailRegistration() {
-        const InjectedFault fault{HostCall::Registration, 1, kInjectedError, false};
+        const refhost::CallFault fault{HostCall::Registration, 1, kInjectedError, false};
         ++context_.report.totals().failurePoints;
         const refhost::EffectModule module(context_.options.module);
         refhost::HostServices host;
         refhost::ParameterSet params;
-        host.calls().FailCall(HostCall::Registration, 1, fault.code);
+        host.calls().Fail(fault);
         auto active = host.Activate(params);
         const auto record =
             refhost::CallRegistration(module.registrationEntry(), host.basicSuite());
@@ -47,12 +47,10 @@ class SetupFailures {
     }
 
     void FailAddParam(int nth, bool everyLaterCall) {
-        const InjectedFault fault{HostCall::AddParam, nth, kInjectedError, everyLaterCall};
+        const refhost::CallFault fault{HostCall::AddParam, nth, kInjectedError, everyLaterCall};
         ++context_.report.totals().failurePoints;
         refhost::HostServices host;
-        for (int later = nth; later <= (everyLaterCall ? nth + 8 : nth); ++later) {
-            host.calls().FailCall(HostCall::AddParam, later, fault.code);
-        }
+        host.calls().Fail(fault);
         try {
             refhost::Effect effect(context_.options.module, host);
             Fail(fault, "PF_Cmd_PARAMS_SETUP succeeded");

@@ -56,17 +56,24 @@ EffectDriver::EffectDriver(std::unique_ptr<EffectSession> own, EffectSession* sh
       ownSession_(std::move(own)),
       host_(&(ownSession_ ? *ownSession_ : *shared).host()),
       effect_(&(ownSession_ ? *ownSession_ : *shared).effect()),
-      injector_(std::make_unique<FaultInjector>(*host_)),
       handlesBefore_(host_->handles().LiveCount()),
       worldsBefore_(host_->LiveWorlds()),
       problemsSeen_(host_->problems().size()),
       hostGuardsBroken_(!host_->WorldGuardsIntact()) {
+    // The run's calls are counted from its start, as its faults are.
+    host_->calls().ResetCounts();
+    host_->calls().StartJournal();
     CheckHost(nullptr);
 }
 
 EffectDriver::~EffectDriver() {
-    // The injector gives the host its own table back before the effect's last command.
-    injector_.reset();
+    host_->calls().ClearFaults();
+}
+
+void EffectDriver::Arm(const refhost::CallFault& fault) {
+    host_->calls().ClearFaults();
+    host_->calls().Fail(fault);
+    firedBeforeArming_ = host_->calls().FaultsFired();
 }
 
 bool EffectDriver::IsLive(int instance) const {
@@ -94,11 +101,11 @@ void EffectDriver::GuardViolation(const std::string& what) {
 void EffectDriver::Apply(const Step& step) {
     ++stepNumber_;
     step_ = step;
-    if (step.fault) injector_->Arm(*step.fault);
+    if (step.fault) Arm(*step.fault);
     const bool onInstance = step.kind != StepKind::NewInstance && step.kind != StepKind::About &&
                             step.kind != StepKind::Options && step.kind != StepKind::OtherCommand;
     if (onInstance && !IsLive(step.instance)) {
-        if (step.fault) injector_->Disarm();
+        if (step.fault) host_->calls().ClearFaults();
         return;
     }
     Instance* instance = onInstance ? &instances_[step.instance] : nullptr;
@@ -153,7 +160,7 @@ void EffectDriver::Apply(const Step& step) {
             OtherCommand(step.value);
             break;
     }
-    if (step.fault) injector_->Disarm();
+    if (step.fault) host_->calls().ClearFaults();
 }
 
 EffectDriver::Sent EffectDriver::Send(PF_Cmd cmd, Instance* instance, A_long time,
@@ -170,7 +177,7 @@ EffectDriver::Sent EffectDriver::Send(PF_Cmd cmd, Instance* instance, A_long tim
         context_.check + " \"" + context_.scenario + "\", seed " + std::to_string(context_.seed) +
         (context_.fault.empty() ? "" : ", " + context_.fault) + ", step " +
         std::to_string(stepNumber_) + " (" + Describe(step_) + "): " + CommandName(cmd));
-    injector_->TakeCalls();
+    host_->calls().TakeCalls();
     ++report_.totals().commands;
     Sent sent{true, PF_Err_NONE, {}};
     try {
@@ -181,7 +188,7 @@ EffectDriver::Sent EffectDriver::Send(PF_Cmd cmd, Instance* instance, A_long tim
     } catch (...) {
         sent.answered = false;
     }
-    const ExpectedResult expected = ExpectedAnswer(injector_->TakeCalls());
+    const ExpectedResult expected = ExpectedAnswer(host_->calls().TakeCalls());
     if (!sent.answered) {
         Finding("an exception escaped MainEntry for " + CommandName(cmd));
     } else if (sent.result != expected.code) {
@@ -220,7 +227,7 @@ const PF_EffectWorld* EffectDriver::AccumWorld(const Instance& instance) const {
         return nullptr;
     }
     const AccumSequenceData& block = AccumBlock(instance.sequenceData);
-    if (block.worldAllocated != 1 || !injector_->IsLiveWorld(block.accumWorld.data)) return nullptr;
+    if (block.worldAllocated != 1 || !host_->HoldsWorld(block.accumWorld.data)) return nullptr;
     return &block.accumWorld;
 }
 
@@ -379,14 +386,14 @@ void EffectDriver::Finish() {
     const auto count = [](std::size_t n) { return static_cast<long>(n); };
     const long handles = count(host_->handles().LiveCount()) - count(handlesBefore_);
     const long worlds =
-        count(host_->LiveWorlds()) - count(worldsBefore_) - count(injector_->AbandonedWorlds());
+        count(host_->LiveWorlds()) - count(worldsBefore_) - count(host_->AbandonedWorlds());
     if (handles + worlds != 0) {
         report_.totals().leaks += handles + worlds;
         Finding("when every instance was set down, " + std::to_string(handles) + " handle(s) and " +
                 std::to_string(worlds) + " world(s) made by the effect are left");
     }
-    injector_->Disarm();
-    injector_->ReclaimAbandonedWorlds();
+    host_->calls().ClearFaults();
+    host_->ReclaimAbandonedWorlds();
     if (ownSession_) {
         if (auto problem = ownSession_->Close()) Finding(*problem);
     }

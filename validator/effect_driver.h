@@ -1,4 +1,4 @@
-// The command sequence driver: a loaded effect with the fault injector in front of its host,
+// The command sequence driver: a loaded effect whose host journals and fails its calls,
 // the instances of one run, and the invariants checked after every command it sends.
 // Scenarios, random sequences and the fuzzer all drive the effect through it.
 #pragma once
@@ -10,7 +10,6 @@
 #include "reference_host/reference_host.h"
 #include "validator/effect_session.h"
 #include "validator/expected_result.h"
-#include "validator/fault_injector.h"
 #include "validator/report.h"
 #include "validator/step.h"
 
@@ -28,8 +27,9 @@ class EffectDriver {
     EffectDriver& operator=(const EffectDriver&) = delete;
 
     // A fault for the rest of the run, counted from now. A step's own fault replaces it.
-    void Arm(const InjectedFault& fault) { injector_->Arm(fault); }
-    bool faultFired() const { return injector_->fired(); }
+    void Arm(const refhost::CallFault& fault);
+    // Whether the fault armed last has been reported.
+    bool faultFired() const { return host_->calls().FaultsFired() > firedBeforeArming_; }
 
     // Runs one step. A step on an instance that is gone, or never was, does nothing.
     void Apply(const Step& step);
@@ -39,7 +39,7 @@ class EffectDriver {
     void Finish();
 
     // Every host call that could fail, in the order the effect made them.
-    const std::vector<CallRecord>& journal() const { return injector_->journal(); }
+    const std::vector<refhost::CallRecord>& journal() const { return host_->calls().journal(); }
     // Instances made so far, and whether one is still there.
     int instanceCount() const { return static_cast<int>(instances_.size()); }
     bool IsLive(int instance) const;
@@ -87,13 +87,13 @@ class EffectDriver {
     std::unique_ptr<EffectSession> ownSession_;  // null when the session outlives the run
     refhost::HostServices* host_;
     refhost::Effect* effect_;
-    std::unique_ptr<FaultInjector> injector_;
     // What the host held before this run: what earlier runs left is not this run's to answer for.
     std::size_t handlesBefore_;
     std::size_t worldsBefore_;
     std::size_t problemsSeen_;
     bool hostGuardsBroken_;
     std::vector<Instance> instances_;
+    int firedBeforeArming_ = 0;
     int stepNumber_ = 0;
     Step step_;
     bool finished_ = false;

@@ -6,12 +6,12 @@ using refhost::HostCall;
 
 std::string ExpectedResult::Describe() const {
     std::string text = std::to_string(code);
-    if (cause) text += " from " + validator::Describe(*cause);
+    if (cause) text += " from " + refhost::Describe(*cause);
     return text;
 }
 
-ExpectedResult ExpectedAnswer(const std::vector<CallRecord>& calls) {
-    for (const CallRecord& call : calls) {
+ExpectedResult ExpectedAnswer(const std::vector<refhost::CallRecord>& calls) {
+    for (const refhost::CallRecord& call : calls) {
         if (!call.refused) continue;
         switch (call.call) {
             case HostCall::LockHandle:

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "validator/fault_injector.h"
+#include "reference_host/call_ledger.h"
 
 namespace afterglaze::validator {
 
 struct ExpectedResult {
     PF_Err code = PF_Err_NONE;
-    std::optional<CallRecord> cause;  // the refused call that decides it, if any
+    std::optional<refhost::CallRecord> cause;  // the refused call that decides it, if any
 
     // "0" or "32343 from utils->copy #3"
     std::string Describe() const;
@@ -21,6 +21,6 @@ struct ExpectedResult {
 // A refused host_lock_handle changes nothing (its result is not used); a null
 // host_new_handle makes the effect answer PF_Err_OUT_OF_MEMORY (4) and a refused suite
 // PF_Err_BAD_CALLBACK_PARAM (516); any other refused call's code is the answer itself.
-ExpectedResult ExpectedAnswer(const std::vector<CallRecord>& calls);
+ExpectedResult ExpectedAnswer(const std::vector<refhost::CallRecord>& calls);
 
 }  // namespace afterglaze::validator

@@ -73,8 +73,8 @@ FrameSpec RandomSteps::NextFrame(int instance) {
     return frame;
 }
 
-InjectedFault RandomSteps::Fault() {
-    InjectedFault fault;
+refhost::CallFault RandomSteps::Fault() {
+    refhost::CallFault fault;
     fault.call = kFailingCalls[choices_.Below(std::size(kFailingCalls))];
     fault.nth = 1 + static_cast<int>(choices_.Below(3));
     fault.code =

@@ -46,7 +46,7 @@ class RandomSteps {
     A_long Pick(std::initializer_list<A_long> values);
     int LiveInstance(const EffectDriver& driver);
     FrameSpec NextFrame(int instance);
-    InjectedFault Fault();
+    refhost::CallFault Fault();
 
     Choices& choices_;
     RandomStepOptions options_;

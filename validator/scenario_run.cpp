@@ -5,7 +5,7 @@
 namespace afterglaze::validator {
 
 ScenarioRun RunScenario(CheckContext& context, const Scenario& scenario, const char* check,
-                        EffectSession* session, const std::optional<InjectedFault>& fault) {
+                        EffectSession* session, const std::optional<refhost::CallFault>& fault) {
     const FindingContext where{check, scenario.name, context.options.seed,
                                fault ? Describe(*fault) : ""};
     ++context.report.totals().scenarioRuns;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "reference_host/call_ledger.h"
 #include "validator/checks.h"
 #include "validator/effect_session.h"
-#include "validator/fault_injector.h"
 #include "validator/step.h"
 
 namespace afterglaze::validator {
@@ -15,11 +15,11 @@ namespace afterglaze::validator {
 struct ScenarioRun {
     bool completed = false;
     bool faultFired = false;
-    std::vector<CallRecord> journal;  // every call that could fail, in order
+    std::vector<refhost::CallRecord> journal;  // every call that could fail, in order
 };
 
 ScenarioRun RunScenario(CheckContext& context, const Scenario& scenario, const char* check,
                         EffectSession* session = nullptr,
-                        const std::optional<InjectedFault>& fault = std::nullopt);
+                        const std::optional<refhost::CallFault>& fault = std::nullopt);
 
 }  // namespace afterglaze::validator

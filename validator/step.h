@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "reference_host/call_ledger.h"
 #include "reference_host/pixel_store.h"
-#include "validator/fault_injector.h"
 
 namespace afterglaze::validator {
+
+// The code the validator injects unless told otherwise: one the effect never makes itself, so
+// that an injected failure and the effect's own cannot be told apart by accident.
+inline constexpr PF_Err kInjectedError = 0x7E57;
 
 enum class StepKind {
     NewInstance,      // SEQUENCE_SETUP for a new instance, then UPDATE_PARAMS_UI
@@ -50,7 +54,7 @@ struct Step {
     FrameSpec frame;
     A_long value = 0;
     // Armed just before the step and disarmed after it; counted from the step's start.
-    std::optional<InjectedFault> fault;
+    std::optional<refhost::CallFault> fault;
 };
 
 // A step of kind on an instance, with the value it sets or sends.
