@@ -1,79 +1,14 @@
 #include "reference_host/transfer_rect.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
-#include "reference_host/blend_functions.h"
+#include "reference_host/transfer_rect_pixel.h"
+#include "reference_host/transfer_rect_rows.h"
 #include "reference_host/world_access.h"
 
 namespace afterglaze::refhost {
 namespace {
-
-template <typename Pixel>
-constexpr double kChannelMax = sizeof(Pixel) == sizeof(PF_Pixel16) ? double{PF_MAX_CHAN16}
-                                                                   : double{PF_MAX_CHAN8};
-
-template <typename Pixel>
-Rgb Colour(const Pixel& pixel) {
-    constexpr double max = kChannelMax<Pixel>;
-    return {pixel.red / max, pixel.green / max, pixel.blue / max};
-}
-
-template <typename Pixel>
-auto ToChannel(double unit) {
-    using Channel = decltype(Pixel::alpha);
-    constexpr double max = kChannelMax<Pixel>;
-    return static_cast<Channel>(std::clamp(std::floor(unit * max + 0.5), 0.0, max));
-}
-
-// Straight-alpha compositing of W3C Compositing and Blending Level 1, section "Blending":
-//   Cs' = (1 - ab) x Cs + ab x B(Cb, Cs)
-//   ao  = as + ab x (1 - as)
-//   Co  = (as x Cs' + (1 - as) x ab x Cb) / ao
-// and for PF_Xfer_BEHIND the destination over the source, without blending:
-//   ao  = ab + as x (1 - ab)
-//   Co  = (ab x Cb + (1 - ab) x as x Cs) / ao
-template <typename Pixel>
-Pixel Composite(PF_TransferMode mode, const Pixel& src, const Pixel& dst, double opacity) {
-    constexpr double max = kChannelMax<Pixel>;
-    const double as = src.alpha / max * opacity;
-    const double ab = dst.alpha / max;
-    const Rgb cs = Colour(src);
-    const Rgb cb = Colour(dst);
-
-    double ao;
-    double weightSrc, weightDst;  // premultiplied weights of Cs (or Cs') and Cb
-    Rgb top = cs;
-    if (mode == PF_Xfer_BEHIND) {
-        ao = ab + as * (1 - ab);
-        weightDst = ab;
-        weightSrc = (1 - ab) * as;
-    } else {
-        const Rgb blended = BlendColor(mode, cb, cs);
-        top = {(1 - ab) * cs.red + ab * blended.red, (1 - ab) * cs.green + ab * blended.green,
-               (1 - ab) * cs.blue + ab * blended.blue};
-        ao = as + ab * (1 - as);
-        weightSrc = as;
-        weightDst = (1 - as) * ab;
-    }
-    if (ao <= 0) return dst;
-    return {ToChannel<Pixel>(ao), ToChannel<Pixel>((weightSrc * top.red + weightDst * cb.red) / ao),
-            ToChannel<Pixel>((weightSrc * top.green + weightDst * cb.green) / ao),
-            ToChannel<Pixel>((weightSrc * top.blue + weightDst * cb.blue) / ao)};
-}
-
-template <typename Pixel>
-void CompositeSpan(PF_TransferMode mode, const PF_EffectWorld& src, PF_EffectWorld& dst,
-                   const Span& span, double opacity) {
-    for (int64_t y = 0; y < span.height; ++y) {
-        for (int64_t x = 0; x < span.width; ++x) {
-            Pixel& out = *PixelAt<Pixel>(dst, span.dstX + x, span.dstY + y);
-            out = Composite(mode, *PixelAt<const Pixel>(src, span.srcX + x, span.srcY + y), out,
-                            opacity);
-        }
-    }
-}
 
 bool CanTransfer(PF_ModeFlags m_flags, const PF_EffectWorld& src, const PF_CompositeMode& mode,
                  const PF_MaskWorld* mask, const PF_EffectWorld& dst) {
@@ -82,11 +17,27 @@ bool CanTransfer(PF_ModeFlags m_flags, const PF_EffectWorld& src, const PF_Compo
            IsDeep(src) == IsDeep(dst);
 }
 
+TransferRows RowsFor(PF_TransferMode mode, bool deep, ServiceIsa isa) {
+#if AFTERGLAZE_AVX2_SERVICES
+    if (isa == ServiceIsa::kAvx2 && ServiceIsaSupported(isa)) return Avx2TransferRows(mode, deep);
+#else
+    (void)isa;
+#endif
+    return ScalarTransferRows(mode, deep);
+}
+
 }  // namespace
 
 PF_Err TransferRect(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_EffectWorld& src,
                     const PF_CompositeMode& mode, const PF_MaskWorld* mask, A_long dest_x,
                     A_long dest_y, PF_EffectWorld& dst) {
+    return TransferRectOn(m_flags, src_rec, src, mode, mask, dest_x, dest_y, dst,
+                          PreferredServiceIsa());
+}
+
+PF_Err TransferRectOn(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_EffectWorld& src,
+                      const PF_CompositeMode& mode, const PF_MaskWorld* mask, A_long dest_x,
+                      A_long dest_y, PF_EffectWorld& dst, ServiceIsa isa) {
     if (!CanTransfer(m_flags, src, mode, mask, dst)) return PF_Err_BAD_CALLBACK_PARAM;
     const PF_Rect from = src_rec ? *src_rec : PF_Rect{0, 0, src.width, src.height};
     Span span{from.left,
@@ -101,14 +52,11 @@ PF_Err TransferRect(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_Effec
     std::optional<SourceSnapshot> snapshot;
     if (Overlaps(src, dst)) snapshot.emplace(src, span);
     const PF_EffectWorld& source = snapshot ? snapshot->world() : src;
-    if (IsDeep(dst)) {
-        constexpr double max = kChannelMax<PF_Pixel16>;
-        const double opacity = std::min<double>(mode.opacitySu, max) / max;
-        CompositeSpan<PF_Pixel16>(mode.xfer, source, dst, span, opacity);
-    } else {
-        CompositeSpan<PF_Pixel8>(mode.xfer, source, dst, span,
-                                 mode.opacity / kChannelMax<PF_Pixel8>);
-    }
+    const bool deep = IsDeep(dst);
+    const double opacity =
+        deep ? std::min<double>(mode.opacitySu, kChannelMax<PF_Pixel16>) / kChannelMax<PF_Pixel16>
+             : mode.opacity / kChannelMax<PF_Pixel8>;
+    RowsFor(mode.xfer, deep, isa)(source, dst, span, opacity);
     return PF_Err_NONE;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hostapi/pf_effect_api.h"
+#include "reference_host/service_isa.h"
 
 namespace afterglaze::refhost {
 
@@ -17,8 +18,15 @@ namespace afterglaze::refhost {
 // approximated: premultiplied alpha, a mask, rgb_only, modes outside the supported list, and
 // worlds of different depths. quality and field do not change the result: every pixel is
 // computed exactly, for whole frames.
+//
+// It runs on the fastest instruction set the CPU supports; TransferRectOn runs the given one
+// instead (the scalar form where it is not supported), so that tests and benchmarks can compare
+// the forms. Every form gives the scalar form's bits.
 PF_Err TransferRect(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_EffectWorld& src,
                     const PF_CompositeMode& mode, const PF_MaskWorld* mask, A_long dest_x,
                     A_long dest_y, PF_EffectWorld& dst);
+PF_Err TransferRectOn(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_EffectWorld& src,
+                      const PF_CompositeMode& mode, const PF_MaskWorld* mask, A_long dest_x,
+                      A_long dest_y, PF_EffectWorld& dst, ServiceIsa isa);
 
 }  // namespace afterglaze::refhost

@@ -5,11 +5,10 @@
 #include <optional>
 
 #include "reference_host/world_access.h"
+#include "reference_host/world_ops_rows.h"
 
 namespace afterglaze::refhost {
 namespace {
-
-constexpr int64_t kFixedOne = 0x10000;
 
 PF_Rect WholeWorld(const PF_EffectWorld& world) {
     return {0, 0, world.width, world.height};
@@ -18,6 +17,12 @@ PF_Rect WholeWorld(const PF_EffectWorld& world) {
 bool SameDepth(const PF_EffectWorld& a, const PF_EffectWorld& b) {
     return IsDeep(a) == IsDeep(b);
 }
+
+#if AFTERGLAZE_AVX2_SERVICES
+bool UseAvx2(ServiceIsa isa) {
+    return isa == ServiceIsa::kAvx2 && ServiceIsaSupported(isa);
+}
+#endif
 
 void CopyRows(const PF_EffectWorld& src, PF_EffectWorld& dst, const Span& span) {
     const int64_t pixel = PixelSize(src);
@@ -29,37 +34,41 @@ void CopyRows(const PF_EffectWorld& src, PF_EffectWorld& dst, const Span& span) 
 }
 
 template <typename Pixel>
-void FillRect(PF_EffectWorld& world, const PF_Rect& rect, Pixel value) {
+void FillRect(PF_EffectWorld& world, const PF_Rect& rect, Pixel value, ServiceIsa isa) {
     const int64_t left = std::max<int64_t>(rect.left, 0);
     const int64_t right = std::min<int64_t>(rect.right, world.width);
     const int64_t top = std::max<int64_t>(rect.top, 0);
     const int64_t bottom = std::min<int64_t>(rect.bottom, world.height);
-    for (int64_t y = top; y < bottom; ++y) {
-        for (int64_t x = left; x < right; ++x) *PixelAt<Pixel>(world, x, y) = value;
-    }
+    if (left >= right) return;
+    void (*fill)(Pixel*, int64_t, Pixel) = FillRowScalar<Pixel>;
+#if AFTERGLAZE_AVX2_SERVICES
+    if (UseAvx2(isa)) fill = FillRowAvx2;
+#else
+    (void)isa;
+#endif
+    for (int64_t y = top; y < bottom; ++y)
+        fill(PixelAt<Pixel>(world, left, y), right - left, value);
 }
 
 A_u_short To16(A_u_char channel) {
     return static_cast<A_u_short>((channel * PF_MAX_CHAN16 + PF_MAX_CHAN8 / 2) / PF_MAX_CHAN8);
 }
 
-template <typename Channel>
-Channel Mix(Channel a, Channel b, int64_t ratio) {
-    return static_cast<Channel>((a * (kFixedOne - ratio) + b * ratio + kFixedOne / 2) >> 16);
-}
-
 template <typename Pixel>
 void BlendPixels(const PF_EffectWorld& src1, const PF_EffectWorld& src2, int64_t ratio,
-                 PF_EffectWorld& dst, int64_t width, int64_t height) {
+                 PF_EffectWorld& dst, int64_t width, int64_t height, ServiceIsa isa) {
+    using Channel = decltype(Pixel::alpha);
+    MixRow<Channel> mix = MixRowScalar<Channel>;
+#if AFTERGLAZE_AVX2_SERVICES
+    if (UseAvx2(isa)) mix = MixRowAvx2;
+#else
+    (void)isa;
+#endif
+    // Every form reads both sources' channels before writing the destination's, so a
+    // destination that is one of the sources blends correctly.
     for (int64_t y = 0; y < height; ++y) {
-        for (int64_t x = 0; x < width; ++x) {
-            // Both sources are read before the destination pixel is written, so a destination
-            // that is one of the sources blends correctly.
-            const Pixel a = *PixelAt<const Pixel>(src1, x, y);
-            const Pixel b = *PixelAt<const Pixel>(src2, x, y);
-            *PixelAt<Pixel>(dst, x, y) = {Mix(a.alpha, b.alpha, ratio), Mix(a.red, b.red, ratio),
-                                          Mix(a.green, b.green, ratio), Mix(a.blue, b.blue, ratio)};
-        }
+        mix(PixelAt<const Channel>(src1, 0, y), PixelAt<const Channel>(src2, 0, y),
+            PixelAt<Channel>(dst, 0, y), 4 * width, ratio);
     }
 }
 
@@ -96,21 +105,32 @@ PF_Err CopyWorld(const PF_EffectWorld& src, PF_EffectWorld& dst, const PF_Rect* 
 }
 
 PF_Err FillWorld(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld& world) {
+    return FillWorldOn(color, rect, world, PreferredServiceIsa());
+}
+
+PF_Err FillWorldOn(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld& world,
+                   ServiceIsa isa) {
     if (!IsUsableWorld(world)) return PF_Err_BAD_CALLBACK_PARAM;
     const PF_Pixel8 value = color ? *color : PF_Pixel8{0, 0, 0, 0};
     const PF_Rect area = rect ? *rect : WholeWorld(world);
     if (IsDeep(world)) {
         FillRect(
             world, area,
-            PF_Pixel16{To16(value.alpha), To16(value.red), To16(value.green), To16(value.blue)});
+            PF_Pixel16{To16(value.alpha), To16(value.red), To16(value.green), To16(value.blue)},
+            isa);
     } else {
-        FillRect(world, area, value);
+        FillRect(world, area, value, isa);
     }
     return PF_Err_NONE;
 }
 
 PF_Err BlendWorlds(const PF_EffectWorld& src1, const PF_EffectWorld& src2, PF_Fixed ratio,
                    PF_EffectWorld& dst) {
+    return BlendWorldsOn(src1, src2, ratio, dst, PreferredServiceIsa());
+}
+
+PF_Err BlendWorldsOn(const PF_EffectWorld& src1, const PF_EffectWorld& src2, PF_Fixed ratio,
+                     PF_EffectWorld& dst, ServiceIsa isa) {
     if (!IsUsableWorld(src1) || !IsUsableWorld(src2) || !IsUsableWorld(dst) ||
         !SameDepth(src1, dst) || !SameDepth(src2, dst)) {
         return PF_Err_BAD_CALLBACK_PARAM;
@@ -128,9 +148,9 @@ PF_Err BlendWorlds(const PF_EffectWorld& src1, const PF_EffectWorld& src2, PF_Fi
     const PF_EffectWorld& a = copy1 ? copy1->world() : src1;
     const PF_EffectWorld& b = copy2 ? copy2->world() : src2;
     if (IsDeep(dst)) {
-        BlendPixels<PF_Pixel16>(a, b, clamped, dst, width, height);
+        BlendPixels<PF_Pixel16>(a, b, clamped, dst, width, height, isa);
     } else {
-        BlendPixels<PF_Pixel8>(a, b, clamped, dst, width, height);
+        BlendPixels<PF_Pixel8>(a, b, clamped, dst, width, height, isa);
     }
     return PF_Err_NONE;
 }

@@ -3,9 +3,15 @@
 // Every operation refuses, with PF_Err_BAD_CALLBACK_PARAM, a record it cannot use safely or
 // worlds of different depths, and clips to what all its worlds hold: nothing outside any
 // world is read or written.
+//
+// Fill and blend run on the fastest instruction set the CPU supports; the ...On forms run the
+// given one instead (the scalar form where it is not supported), so that tests and benchmarks
+// can compare the forms, which give the same bits. Copy moves rows with memcpy, which the C
+// library already runs at memory speed on every CPU.
 #pragma once
 
 #include "hostapi/pf_effect_api.h"
+#include "reference_host/service_isa.h"
 
 namespace afterglaze::refhost {
 
@@ -17,11 +23,15 @@ PF_Err CopyWorld(const PF_EffectWorld& src, PF_EffectWorld& dst, const PF_Rect* 
 // Fills rect of world with color; a null color is transparent black, a null rect the whole
 // world. In a 16-bit world the 8-bit colour is scaled to 0..32768, rounded to nearest.
 PF_Err FillWorld(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld& world);
+PF_Err FillWorldOn(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld& world,
+                   ServiceIsa isa);
 
 // dst = src1 + (src2 - src1) * ratio / 65536 for every channel, alpha included, rounded to
 // nearest; ratio (16.16) is clamped to 0..65536, so 0 gives src1 and 65536 gives src2. dst may
 // be src1 or src2.
 PF_Err BlendWorlds(const PF_EffectWorld& src1, const PF_EffectWorld& src2, PF_Fixed ratio,
                    PF_EffectWorld& dst);
+PF_Err BlendWorldsOn(const PF_EffectWorld& src1, const PF_EffectWorld& src2, PF_Fixed ratio,
+                     PF_EffectWorld& dst, ServiceIsa isa);
 
 }  // namespace afterglaze::refhost

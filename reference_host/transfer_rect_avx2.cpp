@@ -1,0 +1,202 @@
+// transfer_rect in AVX2: the formulas of transfer_rect_pixel.h over four pixels at a time, one
+// channel of the four per register of doubles, so that every lane computes what the scalar form
+// computes for its pixel. The end of a row goes through the scalar form.
+#include <immintrin.h>
+
+#include "reference_host/transfer_rect_pixel.h"
+#include "reference_host/transfer_rect_rows.h"
+
+namespace afterglaze::refhost {
+namespace {
+
+// Four doubles with the operations the formulas use (see blend_functions.h).
+struct Vec4d {
+    __m256d v;
+    Vec4d() = default;
+    Vec4d(__m256d value) : v(value) {}
+    explicit Vec4d(double value) : v(_mm256_set1_pd(value)) {}
+};
+struct Mask4d {
+    __m256d bits;
+};
+
+inline Vec4d operator+(Vec4d a, Vec4d b) {
+    return _mm256_add_pd(a.v, b.v);
+}
+inline Vec4d operator-(Vec4d a, Vec4d b) {
+    return _mm256_sub_pd(a.v, b.v);
+}
+inline Vec4d operator*(Vec4d a, Vec4d b) {
+    return _mm256_mul_pd(a.v, b.v);
+}
+inline Vec4d operator/(Vec4d a, Vec4d b) {
+    return _mm256_div_pd(a.v, b.v);
+}
+inline Mask4d operator<(Vec4d a, Vec4d b) {
+    return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)};
+}
+inline Mask4d operator<=(Vec4d a, Vec4d b) {
+    return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)};
+}
+inline Mask4d operator>(Vec4d a, Vec4d b) {
+    return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)};
+}
+inline Vec4d Select(Mask4d condition, Vec4d whenTrue, Vec4d whenFalse) {
+    return _mm256_blendv_pd(whenFalse.v, whenTrue.v, condition.bits);
+}
+inline bool Any(Mask4d condition) {
+    return _mm256_movemask_pd(condition.bits) != 0;
+}
+// minpd(x, y) is x < y ? x : y, so minpd(b, a) is std::min(a, b), which is b < a ? b : a; and
+// maxpd(b, a) is std::max(a, b), a < b ? b : a.
+inline Vec4d Min(Vec4d a, Vec4d b) {
+    return _mm256_min_pd(b.v, a.v);
+}
+inline Vec4d Max(Vec4d a, Vec4d b) {
+    return _mm256_max_pd(b.v, a.v);
+}
+// std::clamp(v, lo, hi) is v < lo ? lo : (hi < v ? hi : v).
+inline Vec4d Clamp(Vec4d value, Vec4d low, Vec4d high) {
+    return _mm256_max_pd(low.v, _mm256_min_pd(high.v, value.v));
+}
+inline Vec4d Abs(Vec4d value) {
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), value.v);
+}
+inline Vec4d Sqrt(Vec4d value) {
+    return _mm256_sqrt_pd(value.v);
+}
+inline Vec4d Floor(Vec4d value) {
+    return _mm256_round_pd(value.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+
+// Whole numbers below 2^52 sit in the low mantissa bits of 2^52 + n: converting 64-bit lanes to
+// doubles and back takes one add or subtract.
+// A function rather than a constant, whose initialiser would run before anyone checks the CPU.
+inline __m256d TwoTo52() {
+    return _mm256_set1_pd(4503599627370496.0);
+}
+
+// Four pixels of one depth: loading each channel as a unit value, exactly the scalar form's
+// channel / max, and storing whole channel values.
+struct Pixels8 {
+    using Pixel = PF_Pixel8;
+    using Block = __m128i;
+
+    static Block Load(const Pixel* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    static void Store(Pixel* p, Block block) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), block);
+    }
+
+    // n / 255 rounded once, as the scalar division is: the product with the rounded reciprocal
+    // can be one unit in the last place off (for 24 of the 256 values), and one step of the
+    // exact remainder n - 255 q, which fused multiply-add gives without rounding, corrects it.
+    // Checked for every n in 0..255 by the tests.
+    static Vec4d Unit(Block block, int channel) {
+        const __m128i value =
+            _mm_and_si128(_mm_srli_epi32(block, 8 * channel), _mm_set1_epi32(0xFF));
+        const __m256d n = _mm256_cvtepi32_pd(value);
+        const __m256d reciprocal = _mm256_set1_pd(1.0 / 255.0);
+        const __m256d q = _mm256_mul_pd(n, reciprocal);
+        const __m256d remainder = _mm256_fnmadd_pd(q, _mm256_set1_pd(255.0), n);
+        return _mm256_fmadd_pd(remainder, reciprocal, q);
+    }
+
+    // Channel values 0..255 (whole numbers in doubles) into four pixels.
+    static Block Pack(Vec4d alpha, Vec4d red, Vec4d green, Vec4d blue) {
+        const auto lane = [](Vec4d value, int channel) {
+            return _mm_slli_epi32(_mm256_cvttpd_epi32(value.v), 8 * channel);
+        };
+        return _mm_or_si128(_mm_or_si128(lane(alpha, 0), lane(red, 1)),
+                            _mm_or_si128(lane(green, 2), lane(blue, 3)));
+    }
+
+    // keep's pixels from kept, the others from block.
+    static Block Keep(Mask4d keep, Block kept, Block block) {
+        const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        const __m128i mask = _mm256_castsi256_si128(
+            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(keep.bits), pick));
+        return _mm_blendv_epi8(block, kept, mask);
+    }
+};
+
+struct Pixels16 {
+    using Pixel = PF_Pixel16;
+    using Block = __m256i;
+
+    static Block Load(const Pixel* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    static void Store(Pixel* p, Block block) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), block);
+    }
+
+    // n / 32768 is exact, so the product with 2^-15 is the same number.
+    static Vec4d Unit(Block block, int channel) {
+        const __m256i value =
+            _mm256_and_si256(_mm256_srli_epi64(block, 16 * channel), _mm256_set1_epi64x(0xFFFF));
+        const __m256d n =
+            _mm256_sub_pd(_mm256_or_pd(_mm256_castsi256_pd(value), TwoTo52()), TwoTo52());
+        return _mm256_mul_pd(n, _mm256_set1_pd(1.0 / 32768.0));
+    }
+
+    static Block Pack(Vec4d alpha, Vec4d red, Vec4d green, Vec4d blue) {
+        const auto lane = [](Vec4d value, int channel) {
+            const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(value.v, TwoTo52()));
+            return _mm256_slli_epi64(_mm256_and_si256(bits, _mm256_set1_epi64x(0xFFFF)),
+                                     16 * channel);
+        };
+        return _mm256_or_si256(_mm256_or_si256(lane(alpha, 0), lane(red, 1)),
+                               _mm256_or_si256(lane(green, 2), lane(blue, 3)));
+    }
+
+    static Block Keep(Mask4d keep, Block kept, Block block) {
+        return _mm256_castpd_si256(
+            _mm256_blendv_pd(_mm256_castsi256_pd(block), _mm256_castsi256_pd(kept), keep.bits));
+    }
+};
+
+template <PF_TransferMode M, typename Form>
+typename Form::Block CompositeFour(typename Form::Block src, typename Form::Block dst,
+                                   Vec4d opacity) {
+    constexpr double max = kChannelMax<typename Form::Pixel>;
+    const RgbOf<Vec4d> cs{Form::Unit(src, 1), Form::Unit(src, 2), Form::Unit(src, 3)};
+    const RgbOf<Vec4d> cb{Form::Unit(dst, 1), Form::Unit(dst, 2), Form::Unit(dst, 3)};
+    const StraightPixel<Vec4d> out =
+        Composite<M>(Form::Unit(src, 0) * opacity, Form::Unit(dst, 0), cs, cb);
+    const typename Form::Block blended =
+        Form::Pack(ToChannelValue(out.alpha, max), ToChannelValue(out.colour.red, max),
+                   ToChannelValue(out.colour.green, max), ToChannelValue(out.colour.blue, max));
+    return Form::Keep(out.alpha <= Vec4d(0.0), dst, blended);
+}
+
+template <PF_TransferMode M, typename Form>
+void CompositeRows(const PF_EffectWorld& src, PF_EffectWorld& dst, const Span& span,
+                   double opacity) {
+    using Pixel = typename Form::Pixel;
+    const Vec4d opacities(opacity);
+    for (int64_t y = 0; y < span.height; ++y) {
+        const Pixel* in = PixelAt<const Pixel>(src, span.srcX, span.srcY + y);
+        Pixel* out = PixelAt<Pixel>(dst, span.dstX, span.dstY + y);
+        int64_t x = 0;
+        for (; x + 4 <= span.width; x += 4) {
+            Form::Store(out + x,
+                        CompositeFour<M, Form>(Form::Load(in + x), Form::Load(out + x), opacities));
+        }
+        for (; x < span.width; ++x) out[x] = CompositePixel<M>(in[x], out[x], opacity);
+    }
+}
+
+}  // namespace
+
+TransferRows Avx2TransferRows(PF_TransferMode mode, bool deep) {
+    return WithTransferMode(
+        mode,
+        [deep](auto tag) -> TransferRows {
+            return deep ? CompositeRows<tag.value, Pixels16> : CompositeRows<tag.value, Pixels8>;
+        },
+        []() -> TransferRows { return nullptr; });
+}
+
+}  // namespace afterglaze::refhost
