@@ -1,5 +1,6 @@
-// What the other Transfer choices cost: the reference host's blend, copy and transfer_rect at
-// 1080p, and whole renders through the module's MainEntry, a Classic mode and Blend.
+// What the other Transfer choices cost: the reference host's blend, copy, fill and transfer_rect
+// (every mode) at 1080p, each form against the scalar one and against the bandwidth baselines,
+// and whole renders through the module's MainEntry, a Classic mode and Blend.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,47 +16,121 @@
 namespace afterglaze::bench {
 namespace {
 
+using refhost::ServiceIsa;
+
+struct NamedMode {
+    const char* name;
+    PF_TransferMode xfer;
+};
+constexpr NamedMode kTransferModes[] = {{"behind", PF_Xfer_BEHIND},
+                                        {"in_front", PF_Xfer_IN_FRONT},
+                                        {"add", PF_Xfer_ADD},
+                                        {"multiply", PF_Xfer_MULTIPLY},
+                                        {"screen", PF_Xfer_SCREEN},
+                                        {"overlay", PF_Xfer_OVERLAY},
+                                        {"soft_light", PF_Xfer_SOFT_LIGHT},
+                                        {"hard_light", PF_Xfer_HARD_LIGHT},
+                                        {"darken", PF_Xfer_DARKEN},
+                                        {"lighten", PF_Xfer_LIGHTEN},
+                                        {"difference", PF_Xfer_DIFFERENCE},
+                                        {"color", PF_Xfer_COLOR},
+                                        {"luminosity", PF_Xfer_LUMINOSITY}};
+
+// The other bandwidth baseline: two reads and one write per word, the traffic of blend and of
+// transfer_rect (source and destination read, destination written).
+void TwoReadsOneWrite(const uint64_t* a, const uint64_t* b, uint64_t* out, size_t words) {
+    for (size_t i = 0; i < words; ++i) out[i] = a[i] ^ b[i];
+}
+
+std::string Baseline2r1wName(bool deep) {
+    return FrameName("baseline_2r1w", k1080p, deep);
+}
+
+void Baseline2r1w(benchmark::State& state, bool deep) {
+    FrameRing& ring = RingFor(k1080p.width, k1080p.height, deep);
+    const size_t words = ring.worldBytes() / sizeof(uint64_t);
+    const double seconds = TimeEachIteration(state, [&] {
+        FrameSet& frame = ring.Next();
+        TwoReadsOneWrite(reinterpret_cast<const uint64_t*>(frame.input.data),
+                         reinterpret_cast<const uint64_t*>(frame.accum.data),
+                         reinterpret_cast<uint64_t*>(frame.output.data), words);
+    });
+    RecordSecondsPerFrame(Baseline2r1wName(deep), seconds);
+    state.SetBytesProcessed(state.iterations() * 3 * static_cast<int64_t>(ring.worldBytes()));
+    state.counters["ms_per_frame"] = seconds * 1e3;
+}
+
 void ReportPixels(benchmark::State& state, const FrameRing& ring, double seconds) {
     state.SetItemsProcessed(state.iterations() * int64_t{ring.width()} * ring.height());
     state.counters["ms_per_frame"] = seconds * 1e3;
 }
 
-// Runs service(frame) on every iteration; a failing call marks the benchmark as failed.
+// "what/isa/8bit/1920x1080".
+std::string ServiceName(const std::string& what, ServiceIsa isa, bool deep) {
+    return FrameName(what + "/" + refhost::ServiceIsaName(isa), k1080p, deep);
+}
+
+// Runs service(frame, isa) on every iteration and reports the time against both baselines and,
+// for a vector form, against the scalar form measured before it. A failing call marks the
+// benchmark as failed.
 template <typename Service>
-void HostService(benchmark::State& state, bool deep, Service service) {
+void HostService(benchmark::State& state, std::string what, ServiceIsa isa, bool deep,
+                 Service service) {
+    if (!refhost::ServiceIsaSupported(isa)) {
+        state.SkipWithError("this build or CPU has no services for this instruction set");
+        return;
+    }
     FrameRing& ring = RingFor(k1080p.width, k1080p.height, deep);
     PF_Err err = PF_Err_NONE;
     const double seconds = TimeEachIteration(state, [&] {
-        if (PF_Err e = service(ring.Next())) err = e;
+        if (PF_Err e = service(ring.Next(), isa)) err = e;
     });
     if (err != PF_Err_NONE) state.SkipWithError("a host call failed");
+    RecordSecondsPerFrame(ServiceName(what, isa, deep), seconds);
     ReportPixels(state, ring, seconds);
+    state.counters["of_baseline"] =
+        MedianSecondsPerFrame(FrameName("baseline", k1080p, deep)) / seconds;
+    state.counters["of_baseline_2r1w"] = MedianSecondsPerFrame(Baseline2r1wName(deep)) / seconds;
+    if (isa != ServiceIsa::kScalar) {
+        state.counters["vs_scalar"] =
+            MedianSecondsPerFrame(ServiceName(what, ServiceIsa::kScalar, deep)) / seconds;
+    }
 }
 
 // The blend the effect asks for with "Blend": into the accumulation, at 75 %.
-void HostBlend(benchmark::State& state, bool deep) {
-    HostService(state, deep, [](FrameSet& frame) {
-        return refhost::BlendWorlds(frame.input, frame.accum, 0xC000, frame.accum);
+void HostBlend(benchmark::State& state, ServiceIsa isa, bool deep) {
+    HostService(state, "host_blend", isa, deep, [](FrameSet& frame, ServiceIsa form) {
+        return refhost::BlendWorldsOn(frame.input, frame.accum, 0xC000, frame.accum, form);
     });
 }
 
+void HostFill(benchmark::State& state, ServiceIsa isa, bool deep) {
+    HostService(state, "host_fill", isa, deep, [](FrameSet& frame, ServiceIsa form) {
+        const PF_Pixel colour{255, 12, 34, 56};
+        return refhost::FillWorldOn(&colour, nullptr, frame.output, form);
+    });
+}
+
+// memcpy row by row, in every form.
 void HostCopy(benchmark::State& state, bool deep) {
-    HostService(state, deep, [](FrameSet& frame) {
+    HostService(state, "host_copy", ServiceIsa::kScalar, deep, [](FrameSet& frame, ServiceIsa) {
         return refhost::CopyWorld(frame.input, frame.output, nullptr, nullptr);
     });
 }
 
-// The accumulation behind the frame at 75 %, as "Composite Over" transfers it.
-void HostTransferBehind(benchmark::State& state, bool deep) {
+// The accumulation over (or, for behind, behind) the frame at 75 %, as the Transfer choices
+// transfer it.
+void HostTransfer(benchmark::State& state, NamedMode named, ServiceIsa isa, bool deep) {
     PF_CompositeMode mode{};
-    mode.xfer = PF_Xfer_BEHIND;
+    mode.xfer = named.xfer;
     mode.rand_seed = 0x7FFF;
     mode.opacity = 191;
     mode.opacitySu = 24576;
-    HostService(state, deep, [mode](FrameSet& frame) {
-        return refhost::TransferRect(PF_MF_Alpha_STRAIGHT, nullptr, frame.accum, mode, nullptr, 0,
-                                     0, frame.output);
-    });
+    HostService(state, std::string("host_transfer_rect_") + named.name, isa, deep,
+                [mode](FrameSet& frame, ServiceIsa form) {
+                    return refhost::TransferRectOn(PF_MF_Alpha_STRAIGHT, nullptr, frame.accum, mode,
+                                                   nullptr, 0, 0, frame.output, form);
+                });
 }
 
 // PF_Cmd_RENDER through MainEntry of the built module, frame after frame of one instance. The
@@ -84,9 +159,18 @@ void Render(benchmark::State& state, const char* transfer, bool deep) {
 void RegisterHostBenchmarks() {
     for (bool deep : {false, true}) {
         const auto name = [deep](const char* what) { return FrameName(what, k1080p, deep); };
-        Register(name("host_blend"), HostBlend, deep);
+        Register(name("baseline_2r1w"), Baseline2r1w, deep);
+        for (ServiceIsa isa : {ServiceIsa::kScalar, ServiceIsa::kAvx2}) {
+            Register(ServiceName("host_blend", isa, deep), HostBlend, isa, deep);
+            Register(ServiceName("host_fill", isa, deep), HostFill, isa, deep);
+        }
         Register(name("host_copy"), HostCopy, deep);
-        Register(name("host_transfer_rect_behind"), HostTransferBehind, deep);
+        for (const NamedMode& mode : kTransferModes) {
+            for (ServiceIsa isa : {ServiceIsa::kScalar, ServiceIsa::kAvx2}) {
+                const std::string what = std::string("host_transfer_rect_") + mode.name;
+                Register(ServiceName(what, isa, deep), HostTransfer, mode, isa, deep);
+            }
+        }
         Register(name("render_composite_over_classic"), Render, "Composite Over - Classic", deep);
         Register(name("render_blend"), Render, "Blend", deep);
     }

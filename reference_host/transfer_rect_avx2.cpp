@@ -103,10 +103,12 @@ struct Pixels8 {
         return _mm256_fmadd_pd(remainder, reciprocal, q);
     }
 
-    // Channel values 0..255 (whole numbers in doubles) into four pixels.
+    // Units into four pixels. Truncation is the floor of these non-negative values.
     static Block Pack(Vec4d alpha, Vec4d red, Vec4d green, Vec4d blue) {
-        const auto lane = [](Vec4d value, int channel) {
-            return _mm_slli_epi32(_mm256_cvttpd_epi32(value.v), 8 * channel);
+        const auto lane = [](Vec4d unit, int channel) {
+            const __m256d value =
+                _mm256_add_pd(_mm256_mul_pd(unit.v, _mm256_set1_pd(255.0)), _mm256_set1_pd(0.5));
+            return _mm_slli_epi32(_mm256_cvttpd_epi32(value), 8 * channel);
         };
         return _mm_or_si128(_mm_or_si128(lane(alpha, 0), lane(red, 1)),
                             _mm_or_si128(lane(green, 2), lane(blue, 3)));
@@ -142,7 +144,8 @@ struct Pixels16 {
     }
 
     static Block Pack(Vec4d alpha, Vec4d red, Vec4d green, Vec4d blue) {
-        const auto lane = [](Vec4d value, int channel) {
+        const auto lane = [](Vec4d unit, int channel) {
+            const Vec4d value = Floor(unit * Vec4d(32768.0) + Vec4d(0.5));
             const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(value.v, TwoTo52()));
             return _mm256_slli_epi64(_mm256_and_si256(bits, _mm256_set1_epi64x(0xFFFF)),
                                      16 * channel);
@@ -157,17 +160,24 @@ struct Pixels16 {
     }
 };
 
+// Inlined into the row loop, so that the four pixels' registers need not pass through memory.
+// Pack rounds each unit u to floor(u x max + 0.5) without the scalar form's clamp to 0..max,
+// which never changes a result the pixel keeps: every weight, colour and blended value is at
+// least 0, so u is; and u is at most 1. For the alpha, ao = RN(as + RN(ab x RN(1 - as))) is at
+// most RN(as + RN(1 - as)), which is 1. For a colour, the numerator adds the same weights
+// (as and RN(RN(1 - as) x ab), or for behind ab and RN(RN(1 - ab) x as)) scaled by colours of
+// at most 1, so rounding, being monotonic, keeps it at most ao; the blended top colour
+// RN(RN(1 - ab) x Cs) + RN(ab x B) is at most RN(RN(1 - ab) + ab), which is 1 too.
 template <PF_TransferMode M, typename Form>
-typename Form::Block CompositeFour(typename Form::Block src, typename Form::Block dst,
-                                   Vec4d opacity) {
-    constexpr double max = kChannelMax<typename Form::Pixel>;
+[[gnu::always_inline]] inline typename Form::Block CompositeFour(typename Form::Block src,
+                                                                 typename Form::Block dst,
+                                                                 Vec4d opacity) {
     const RgbOf<Vec4d> cs{Form::Unit(src, 1), Form::Unit(src, 2), Form::Unit(src, 3)};
     const RgbOf<Vec4d> cb{Form::Unit(dst, 1), Form::Unit(dst, 2), Form::Unit(dst, 3)};
     const StraightPixel<Vec4d> out =
         Composite<M>(Form::Unit(src, 0) * opacity, Form::Unit(dst, 0), cs, cb);
     const typename Form::Block blended =
-        Form::Pack(ToChannelValue(out.alpha, max), ToChannelValue(out.colour.red, max),
-                   ToChannelValue(out.colour.green, max), ToChannelValue(out.colour.blue, max));
+        Form::Pack(out.alpha, out.colour.red, out.colour.green, out.colour.blue);
     return Form::Keep(out.alpha <= Vec4d(0.0), dst, blended);
 }
 

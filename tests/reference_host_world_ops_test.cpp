@@ -1,8 +1,10 @@
-// The host's copy, fill and blend at both depths over padded rows, and what copy, fill, blend
-// and transfer_rect refuse.
+// The host's copy, fill and blend at both depths over padded rows, their faster forms against
+// the scalar one, and what copy, fill, blend and transfer_rect refuse.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
+#include <vector>
 
 #include "reference_host/image.h"
 #include "reference_host/transfer_rect.h"
@@ -335,6 +337,112 @@ TEST(TransferOpacity, Opacity16AboveTheChannelMaximumActsAsTheMaximum) {
     EXPECT_EQ((Channels{out.alpha, out.red, out.green, out.blue}),
               (Channels{32768, 30000, 20000, 10000}));
 }
+
+// Every form of blend and fill gives the scalar form's bits.
+class ServiceFormsTest : public testing::TestWithParam<PixelDepth> {
+  protected:
+    PixelDepth depth() const { return GetParam(); }
+    int max() const { return depth() == PixelDepth::Bits16 ? PF_MAX_CHAN16 : PF_MAX_CHAN8; }
+
+    // The faster forms this build and CPU run; the test is skipped where there are none.
+    static std::vector<ServiceIsa> FasterForms() {
+        std::vector<ServiceIsa> forms;
+        if (ServiceIsaSupported(ServiceIsa::kAvx2)) forms.push_back(ServiceIsa::kAvx2);
+        return forms;
+    }
+
+    // Two sources whose pixel (x, y) pairs channel value x with y, 0..255 (scaled to 0..32768 at
+    // 16 bits, with the maximum itself in the last row and column), in a world 257 wide so
+    // that each row ends in a partial vector.
+    void EveryPair(Image& a, Image& b) const {
+        const auto value = [this](A_long v) { return v >= 256 ? max() : v * max() / 255; };
+        for (A_long y = 0; y < a.height(); ++y) {
+            for (A_long x = 0; x < a.width(); ++x) {
+                SetPixel(a, x, y, {value(x), value(255 - x), value(x), value((x * 7) & 255)});
+                SetPixel(b, x, y, {value(y), value(255 - y), value((x + y) & 255), value(y)});
+            }
+        }
+    }
+};
+
+TEST_P(ServiceFormsTest, BlendFormsAgreeOverEveryPairOfChannelValuesAndEveryKindOfRatio) {
+    const auto forms = FasterForms();
+    if (forms.empty()) GTEST_SKIP() << "this build or CPU runs only the scalar form";
+    Image a(257, 257, depth());
+    Image b(257, 257, depth(), RowLayout::Tight);
+    EveryPair(a, b);
+    // The ends, each side of one half (where the faster forms change sides), and in between.
+    for (PF_Fixed ratio : {-1, 0, 1, 255, 16384, 32767, 32768, 32769, 49152, 65535, 65536}) {
+        Image expected(257, 257, depth());
+        ASSERT_EQ(BlendWorldsOn(a.world(), b.world(), ratio, expected.world(), ServiceIsa::kScalar),
+                  PF_Err_NONE);
+        for (ServiceIsa isa : forms) {
+            Image apart(257, 257, depth());
+            ASSERT_EQ(BlendWorldsOn(a.world(), b.world(), ratio, apart.world(), isa), PF_Err_NONE);
+            EXPECT_EQ(apart.PixelBytes(), expected.PixelBytes()) << ratio;
+            EXPECT_TRUE(apart.GuardsIntact());
+            // In place, as the effect blends into its accumulation.
+            Image inPlace(257, 257, depth());
+            ASSERT_EQ(CopyWorld(b.world(), inPlace.world(), nullptr, nullptr), PF_Err_NONE);
+            ASSERT_EQ(BlendWorldsOn(a.world(), inPlace.world(), ratio, inPlace.world(), isa),
+                      PF_Err_NONE);
+            EXPECT_EQ(inPlace.PixelBytes(), expected.PixelBytes()) << ratio;
+        }
+    }
+}
+
+TEST_P(ServiceFormsTest, BlendFormsAgreeOverRandomWorlds) {
+    const auto forms = FasterForms();
+    if (forms.empty()) GTEST_SKIP() << "this build or CPU runs only the scalar form";
+    std::mt19937 rng(depth() == PixelDepth::Bits16 ? 16 : 8);
+    std::uniform_int_distribution<int> channel(0, max());
+    std::uniform_int_distribution<PF_Fixed> ratio(0, 65536);
+    for (A_long width : {1, 3, 5, 33, 100}) {
+        Image a(width, 4, depth());
+        Image b(width, 4, depth());
+        for (A_long y = 0; y < 4; ++y) {
+            for (A_long x = 0; x < width; ++x) {
+                SetPixel(a, x, y, {channel(rng), channel(rng), channel(rng), channel(rng)});
+                SetPixel(b, x, y, {channel(rng), channel(rng), channel(rng), channel(rng)});
+            }
+        }
+        const PF_Fixed r = ratio(rng);
+        Image expected(width, 4, depth());
+        ASSERT_EQ(BlendWorldsOn(a.world(), b.world(), r, expected.world(), ServiceIsa::kScalar),
+                  PF_Err_NONE);
+        for (ServiceIsa isa : forms) {
+            Image actual(width, 4, depth());
+            ASSERT_EQ(BlendWorldsOn(a.world(), b.world(), r, actual.world(), isa), PF_Err_NONE);
+            EXPECT_EQ(actual.PixelBytes(), expected.PixelBytes()) << width << ", " << r;
+        }
+    }
+}
+
+TEST_P(ServiceFormsTest, FillFormsAgreeOverRectanglesOfEveryWidth) {
+    const auto forms = FasterForms();
+    if (forms.empty()) GTEST_SKIP() << "this build or CPU runs only the scalar form";
+    const PF_Pixel colour{200, 1, 128, 255};
+    for (A_long left = 0; left < 3; ++left) {
+        for (A_long right = left; right <= 20; ++right) {
+            const PF_Rect rect{left, 1, right, 3};
+            Image expected(20, 4, depth());
+            ASSERT_EQ(FillWorldOn(&colour, &rect, expected.world(), ServiceIsa::kScalar),
+                      PF_Err_NONE);
+            for (ServiceIsa isa : forms) {
+                Image actual(20, 4, depth());
+                ASSERT_EQ(FillWorldOn(&colour, &rect, actual.world(), isa), PF_Err_NONE);
+                EXPECT_EQ(actual.PixelBytes(), expected.PixelBytes()) << left << ".." << right;
+                EXPECT_TRUE(actual.GuardsIntact());
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDepths, ServiceFormsTest,
+                         testing::Values(PixelDepth::Bits8, PixelDepth::Bits16),
+                         [](const auto& info) {
+                             return info.param == PixelDepth::Bits16 ? "Deep" : "Eight";
+                         });
 
 // What the host cannot use safely, or does not implement, it refuses and leaves alone.
 struct Refusal {
