@@ -94,9 +94,10 @@ struct Pixels8 {
     // exact remainder n - 255 q, which fused multiply-add gives without rounding, corrects it.
     // Checked for every n in 0..255 by the tests.
     static Vec4d Unit(Block block, int channel) {
-        const __m128i value =
-            _mm_and_si128(_mm_srli_epi32(block, 8 * channel), _mm_set1_epi32(0xFF));
-        const __m256d n = _mm256_cvtepi32_pd(value);
+        const char c = static_cast<char>(channel), z = -1;  // z: a zero byte
+        const __m128i byteOfEachPixel = _mm_setr_epi8(c, z, z, z, char(c + 4), z, z, z, char(c + 8),
+                                                      z, z, z, char(c + 12), z, z, z);
+        const __m256d n = _mm256_cvtepi32_pd(_mm_shuffle_epi8(block, byteOfEachPixel));
         const __m256d reciprocal = _mm256_set1_pd(1.0 / 255.0);
         const __m256d q = _mm256_mul_pd(n, reciprocal);
         const __m256d remainder = _mm256_fnmadd_pd(q, _mm256_set1_pd(255.0), n);
