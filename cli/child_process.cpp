@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "cli/cli_error.h"
+#include "cli/interrupts.h"
 
 extern char** environ;
 
@@ -38,8 +41,12 @@ std::optional<std::filesystem::path> FindInPath(const std::string& name) {
 ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& args, Pipe pipe) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        throw CliError("cannot start " + program.string() + ": " + std::strerror(errno));
+    errors_ = std::tmpfile();
+    if (!errors_ || ::fcntl(::fileno(errors_), F_SETFD, FD_CLOEXEC) != 0 ||
+        ::pipe2(fds, O_CLOEXEC) != 0) {
+        const int error = errno;
+        if (errors_) std::fclose(errors_);
+        throw CliError("cannot start " + program.string() + ": " + std::strerror(error));
     }
     const int ours = pipe == Pipe::FromChild ? fds[0] : fds[1];
     const int theirs = pipe == Pipe::FromChild ? fds[1] : fds[0];
@@ -55,24 +62,45 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     posix_spawn_file_actions_init(&actions);
     // dup2 clears close-on-exec on the copy, so only the child's end survives into it.
     posix_spawn_file_actions_adddup2(&actions, theirs, theirStream);
-    const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_adddup2(&actions, ::fileno(errors_), STDERR_FILENO);
+    // The tool ignores SIGPIPE; the program gets the usual behaviour back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int error =
+        posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(theirs);
     if (error != 0) {
         ::close(ours);
+        std::fclose(errors_);
         pid_ = -1;
         throw CliError("cannot start " + program.string() + ": " + std::strerror(error));
     }
+    RegisterChild(pid_);
+    // A signal that came before the registration found nothing to kill.
+    if (InterruptSignal()) ::kill(pid_, SIGKILL);
     stream_ = ::fdopen(ours, pipe == Pipe::FromChild ? "rb" : "wb");
     if (!stream_) {
+        const int fdopenError = errno;
         ::close(ours);
         Wait();
-        throw CliError("cannot talk to " + program.string() + ": " + std::strerror(errno));
+        std::fclose(errors_);
+        throw CliError("cannot talk to " + program.string() + ": " + std::strerror(fdopenError));
     }
 }
 
 ChildProcess::~ChildProcess() {
-    if (pid_ > 0) Wait();
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        Wait();
+    }
+    if (errors_) std::fclose(errors_);
 }
 
 bool ChildProcess::Wait() {
@@ -81,11 +109,28 @@ bool ChildProcess::Wait() {
         stream_ = nullptr;
     }
     if (pid_ <= 0) return false;
+    // Waited for without reaping first: while registered for an interrupt to kill, the
+    // process id cannot pass to another process.
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    UnregisterChild(pid_);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string ChildProcess::LastErrorLine() const {
+    if (!errors_) return "";
+    std::string text;
+    char buffer[4096];
+    std::rewind(errors_);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, errors_)) > 0;) text.append(buffer, n);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    const size_t newline = text.find_last_of("\r\n");
+    return newline == std::string::npos ? text : text.substr(newline + 1);
 }
 
 }  // namespace afterglaze::cli

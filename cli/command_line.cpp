@@ -65,12 +65,11 @@ int ParseDepth(const std::string& text) {
     throw UsageError("--depth " + text + ": must be 8 or 16");
 }
 
-double ParseFps(const std::string& text) {
-    static const std::regex kNumber(R"([0-9]{1,4}(\.[0-9]+)?)");
-    if (!std::regex_match(text, kNumber) || std::stod(text) <= 0) {
-        throw UsageError("--fps " + text + ": must be a number of frames per second above 0");
-    }
-    return std::stod(text);
+FrameRate ParseFps(const std::string& text) {
+    if (const std::optional<FrameRate> rate = ParseFrameRate(text)) return *rate;
+    throw UsageError("--fps " + text +
+                     ": must be a number of frames per second above 0, such as 25, 29.97 or "
+                     "30000/1001");
 }
 
 int ParseCount(const std::string& option, const std::string& text, int low, int high) {
@@ -113,6 +112,16 @@ RenderOptions ParseRender(ArgumentReader& reader) {
             options.depth = ParseDepth(reader.Value());
         } else if (arg == "--fps") {
             options.fps = ParseFps(reader.Value());
+        } else if (arg == "--codec") {
+            options.codec = reader.Value();
+        } else if (arg == "--quality") {
+            options.quality = ParseCount("--quality", reader.Value(), 0, 100);
+        } else if (arg == "--no-alpha") {
+            reader.NoValue();
+            options.noAlpha = true;
+        } else if (arg == "--no-audio") {
+            reader.NoValue();
+            options.noAudio = true;
         } else if (arg == "--module") {
             options.module = reader.Value();
         } else if (arg == "--threads") {
@@ -207,7 +216,18 @@ render options:
   --frames FIRST-LAST      render only these frame numbers
   --allow-gaps             render a sequence with missing frame numbers
   --depth 8|16             bits per channel of the render (default: the first frame's)
-  --fps RATE               frame rate of a video output (default: the input's, else 24)
+  --fps RATE               frame rate at which a video input is read and a video output
+                           written, such as 25, 29.97 or 30000/1001 (default: the input's,
+                           else 24)
+  --codec NAME             codec of a video output (default: ProRes 4444 with alpha in .mov,
+                           VP9 with alpha in .webm, H.264 in .mp4, .m4v and .mkv): h264,
+                           prores4444, prores422hq, vp9, ffv1 or png
+  --quality N              the codec's quality: CRF for h264 (0-51, default 18) and vp9
+                           (0-63, default 24), quantiser for prores (1-32)
+  --no-alpha               composite a video over black; needed where the codec holds no
+                           alpha and the render has some
+  --no-audio               leave out the input video's audio, which is otherwise carried over
+                           unchanged when the output container can hold it
   --module PATH            the effect module to load (default: the one beside afterglaze)
   --threads N              threads reading, rendering and writing (default: one per core)
   -q, --quiet              no progress on stderr

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/accumulation_curve.h"
+#include "cli/frame_rate.h"
 #include "cli/frame_sequence.h"
 
 namespace afterglaze::cli {
@@ -21,8 +22,14 @@ struct RenderOptions {
     AccumulationCurve accumulation;
     std::optional<std::string> clearTo;
     std::optional<FrameRange> frames;
-    std::optional<int> depth;   // 8 or 16; by default the first input frame's
-    std::optional<double> fps;  // of a video output; by default the input video's, else 24
+    std::optional<int> depth;  // 8 or 16; by default the first input frame's
+    // A video input is read at this rate, and a video output written at it; by default the
+    // input video's, else 24.
+    std::optional<FrameRate> fps;
+    std::optional<std::string> codec;  // of a video output; by default the container's
+    std::optional<int> quality;        // on the codec's own scale
+    bool noAlpha = false;              // composite a video output over black
+    bool noAudio = false;
     bool allowGaps = false;
     bool quiet = false;
     std::string module;  // empty: the module beside the tool

@@ -22,15 +22,16 @@ bool IsVideoName(const std::string& name) {
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
                                              std::optional<FrameRange> frames, bool allowGaps,
-                                             std::optional<int> depth) {
+                                             std::optional<int> depth,
+                                             std::optional<FrameRate> fps) {
     // A video is decoded at the depth asked for; 8 bits unless told otherwise.
-    if (IsVideoName(input)) return OpenVideoSource(input, frames, depth.value_or(8));
+    if (IsVideoName(input)) return OpenVideoSource(input, frames, depth.value_or(8), fps);
     return OpenPngSource(SequenceName(input), frames, allowGaps);
 }
 
 std::unique_ptr<FrameSink> OpenFrameSink(const std::string& output, int frameCount,
-                                         double frameRate, int depth) {
-    if (IsVideoName(output)) return OpenVideoSink(output, frameRate, depth);
+                                         const VideoOutput& video, int depth) {
+    if (IsVideoName(output)) return OpenVideoSink(output, video, depth);
     const SequenceName pattern(output);
     if (!pattern.IsSequence() && frameCount > 1) {
         throw UsageError(output + " names one file, but " + std::to_string(frameCount) +

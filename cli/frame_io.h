@@ -8,10 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "cli/frame_rate.h"
 #include "cli/frame_sequence.h"
 #include "cli/host_frame.h"
+#include "cli/video_codecs.h"
 
 namespace afterglaze::cli {
+
+// A video input's audio, to be carried into a video output as it is.
+struct AudioTrack {
+    std::filesystem::path file;
+    std::string codec;     // as ffprobe names it
+    std::string start;     // seconds, of the first rendered frame
+    std::string duration;  // seconds, of the rendered frames
+};
+
+// How a video output is written; unused for image outputs.
+struct VideoOutput {
+    FrameRate rate;
+    VideoEncoding encoding;
+    std::optional<AudioTrack> audio;
+};
 
 class FrameSource {
   public:
@@ -28,7 +45,8 @@ class FrameSource {
     virtual bool ReadsInAnyOrder() const { return false; }
     // Bits per channel of the first frame as stored.
     virtual int NativeDepth() const = 0;
-    virtual std::optional<double> FrameRate() const { return std::nullopt; }
+    virtual std::optional<FrameRate> Rate() const { return std::nullopt; }
+    virtual std::optional<AudioTrack> Audio() const { return std::nullopt; }
     // The files read, for the check that no output overwrites them.
     virtual std::vector<std::filesystem::path> Files() const = 0;
 };
@@ -54,13 +72,15 @@ class FrameSink {
 bool IsVideoName(const std::string& name);
 
 // Opens the input; for a PNG sequence every frame's header is checked before anything else.
-// A video is decoded at `depth`, 8 bits by default.
+// A video is probed and counted here, decoded from the first Read, at `depth` (8 bits by
+// default) and at `fps` (by default its own rate).
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
                                              std::optional<FrameRange> frames, bool allowGaps,
-                                             std::optional<int> depth);
+                                             std::optional<int> depth,
+                                             std::optional<FrameRate> fps = std::nullopt);
 
 // Throws UsageError when a single file is asked to hold several frames.
 std::unique_ptr<FrameSink> OpenFrameSink(const std::string& output, int frameCount,
-                                         double frameRate, int depth);
+                                         const VideoOutput& video, int depth);
 
 }  // namespace afterglaze::cli

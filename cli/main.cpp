@@ -10,6 +10,7 @@
 #include "cli/cli_error.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/interrupts.h"
 #include "validator/validate_command.h"
 
 namespace {
@@ -30,6 +31,17 @@ int Run(const std::vector<std::string>& args) {
     return RunInfo(std::get<InfoOptions>(command));
 }
 
+// One line for the failure, and its exit status. Whatever failed after an interrupt (a pipe
+// whose ffmpeg was killed, say) failed because of it.
+int Report(const char* message, int status) {
+    if (const int signal = afterglaze::cli::InterruptSignal()) {
+        std::fprintf(stderr, "afterglaze: %s\n", afterglaze::cli::Interrupted(signal).what());
+        return 128 + signal;
+    }
+    std::fprintf(stderr, "afterglaze: %s\n", message);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,12 +50,10 @@ int main(int argc, char** argv) {
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const afterglaze::cli::UsageError& error) {
-        std::fprintf(stderr, "afterglaze: %s\n", error.what());
-        return 2;
+        return Report(error.what(), 2);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "afterglaze: out of memory\n");
+        return Report("out of memory", 1);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "afterglaze: %s\n", error.what());
+        return Report(error.what(), 1);
     }
-    return 1;
 }

@@ -60,4 +60,27 @@ void CheckOutputName(const std::string& output) {
     }
 }
 
+void RefuseOutputOverInputFile(const std::string& input, const std::string& output) {
+    if (SequenceName(input).IsSequence() || SequenceName(output).IsSequence()) return;
+    std::error_code ec;
+    const bool same = std::filesystem::weakly_canonical(input, ec) ==
+                          std::filesystem::weakly_canonical(output, ec) ||
+                      std::filesystem::equivalent(input, output, ec);
+    if (same) {
+        throw UsageError(output + ": is an input frame; the output must not overwrite the input");
+    }
+}
+
+std::optional<VideoEncoding> CheckVideoOptions(const RenderOptions& options) {
+    if (IsVideoName(options.output)) {
+        return ChooseVideoEncoding(options.output, options.codec, options.quality, options.noAlpha);
+    }
+    for (const auto& [given, option] : {std::pair{bool(options.codec), "--codec"},
+                                        {bool(options.quality), "--quality"},
+                                        {options.noAlpha, "--no-alpha"}}) {
+        if (given) throw UsageError(std::string(option) + " applies to a video output only");
+    }
+    return std::nullopt;
+}
+
 }  // namespace afterglaze::cli

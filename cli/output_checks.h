@@ -2,7 +2,11 @@
 // started, so that a mistake costs nothing and leaves nothing behind.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "cli/command_line.h"
+#include "cli/video_codecs.h"
 
 namespace afterglaze::cli {
 
@@ -13,5 +17,13 @@ void CheckInputName(const std::string& input);
 // one of the video containers); CliError when the folder it goes into does not exist, is no
 // folder or cannot be written.
 void CheckOutputName(const std::string& output);
+
+// Throws UsageError when the output is the input itself (a single file or a video); frame
+// sequences are compared frame by frame once their frames are known.
+void RefuseOutputOverInputFile(const std::string& input, const std::string& output);
+
+// The encoding of a video output. Throws UsageError for a codec the container cannot hold, a
+// quality outside the codec's scale, and --codec, --quality or --no-alpha for an image output.
+std::optional<VideoEncoding> CheckVideoOptions(const RenderOptions& options);
 
 }  // namespace afterglaze::cli

@@ -11,6 +11,7 @@
 #include "cli/effect_runner.h"
 #include "cli/frame_io.h"
 #include "cli/frame_pipeline.h"
+#include "cli/interrupts.h"
 #include "cli/module_file.h"
 #include "cli/output_checks.h"
 #include "cli/progress.h"
@@ -23,6 +24,29 @@ namespace {
 void SetChoiceAsTyped(const HostedEffect& effect, HostedLayer& layer, const std::string& label,
                       const std::string& option, const std::optional<std::string>& typed) {
     if (typed) layer.SetChoice(label, ParseChoice(effect.PopupItems(label), option, *typed).name);
+}
+
+// The rate, codec and audio of a video output: the input's rate and audio where there are
+// and the container can hold the audio as it is.
+VideoOutput PlanVideoOutput(const RenderOptions& options,
+                            const std::optional<VideoEncoding>& encoding,
+                            const FrameSource& source) {
+    VideoOutput video;
+    video.rate = options.fps.value_or(source.Rate().value_or(FrameRate{24, 1}));
+    if (!encoding) return video;
+    video.encoding = *encoding;
+    const std::optional<AudioTrack> audio = source.Audio();
+    if (!audio || options.noAudio) return video;
+    if (ContainerHoldsAudio(options.output, audio->codec)) {
+        video.audio = audio;
+    } else {
+        std::fprintf(stderr,
+                     "afterglaze: warning: %s: its %s audio cannot go into %s as it is, and is "
+                     "left out (--no-audio says so)\n",
+                     options.input.c_str(), audio->codec.c_str(),
+                     std::filesystem::path(options.output).extension().c_str());
+    }
+    return video;
 }
 
 // Compares files by identity where they exist and by normalised path where they do not yet.
@@ -85,7 +109,9 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     };
     PipelineOptions pipeline;
     pipeline.threads = ThreadsFor(options.threads);
+    pipeline.stop = &InterruptFlag();
     if (!RunFramePipeline(source.Count(), stages, pipeline)) {
+        ThrowIfInterrupted();
         throw CliError("the render was stopped");
     }
     sink.Finish();
@@ -94,20 +120,25 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
+    const InterruptScope interrupts;
     CheckInputName(options.input);
     CheckOutputName(options.output);
-    auto source = OpenFrameSource(options.input, options.frames, options.allowGaps, options.depth);
-    const int depth = options.depth.value_or(source->NativeDepth());
-    const double frameRate = options.fps.value_or(source->FrameRate().value_or(24.0));
-    auto sink = OpenFrameSink(options.output, source->Count(), frameRate, depth);
-    std::vector<int> numbers;
-    for (int i = 0; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));
-    RefuseOverwritingInputs(source->Files(), sink->FilesFor(numbers));
-
+    const std::optional<VideoEncoding> encoding = CheckVideoOptions(options);
+    RefuseOutputOverInputFile(options.input, options.output);
+    // The choice names are the module's: it is loaded before any input is opened.
     HostedEffect effect(ModulePathFrom(options.module));
     HostedLayer layer(effect);
     SetChoiceAsTyped(effect, layer, "Transfer", "--transfer", options.transfer);
     SetChoiceAsTyped(effect, layer, "Clear To", "--clear-to", options.clearTo);
+
+    auto source = OpenFrameSource(options.input, options.frames, options.allowGaps, options.depth,
+                                  options.fps);
+    const int depth = options.depth.value_or(source->NativeDepth());
+    const VideoOutput video = PlanVideoOutput(options, encoding, *source);
+    auto sink = OpenFrameSink(options.output, source->Count(), video, depth);
+    std::vector<int> numbers;
+    for (int i = 0; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));
+    RefuseOverwritingInputs(source->Files(), sink->FilesFor(numbers));
 
     ProgressReporter progress(stderr, source->Count(), options.quiet, isatty(STDERR_FILENO));
     try {

@@ -1,14 +1,12 @@
 #include "cli/video_frames.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <map>
 
 #include "cli/atomic_write.h"
 #include "cli/child_process.h"
 #include "cli/cli_error.h"
 #include "cli/image.h"
+#include "cli/interrupts.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -18,121 +16,211 @@ std::string FileArgument(const std::filesystem::path& path) {
     return "file:" + path.string();
 }
 
-const char* RawFormat(int depth) {
-    return depth == 16 ? "rgba64le" : "rgba";
+// ffmpeg's explanation of a failure, as the end of a message; empty when it said nothing.
+std::string Explanation(const ChildProcess& process) {
+    const std::string line = process.LastErrorLine();
+    return line.empty() ? "" : " (ffmpeg: " + line + ")";
 }
 
-size_t FrameBytes(int width, int height, int depth) {
-    return size_t(width) * height * 4 * (depth == 16 ? 2 : 1);
-}
-
-struct VideoFacts {
-    int width = 0;
-    int height = 0;
-    int frames = 0;
-    double frameRate = 0;
-};
-
-// Reads the first video stream's size, rate and frame count from ffprobe's key=value lines.
-VideoFacts ProbeVideo(const std::string& path) {
-    if (!std::filesystem::exists(path)) throw CliError(path + ": no such file");
-    const auto ffprobe = RequireFfmpegTool("ffprobe", path, "reading video");
-    ChildProcess probe(ffprobe,
-                       {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                        "stream=width,height,r_frame_rate,nb_read_packets", "-of",
-                        "default=noprint_wrappers=1", FileArgument(path)},
-                       ChildProcess::Pipe::FromChild);
+// key=value lines, as ffprobe's default=noprint_wrappers=1 and ffmpeg's -progress write them;
+// a later value replaces an earlier one.
+std::map<std::string, std::string> ReadKeyValues(std::FILE* stream) {
     std::map<std::string, std::string> fields;
-    char line[256];
-    while (std::fgets(line, sizeof line, probe.stream())) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, stream)) {
         std::string text(line);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         const size_t equals = text.find('=');
         if (equals != std::string::npos) fields[text.substr(0, equals)] = text.substr(equals + 1);
     }
-    const bool ok = probe.Wait();
+    return fields;
+}
+
+struct VideoFacts {
+    int width = 0;
+    int height = 0;
+    std::optional<FrameRate> rate;  // none when the file gives no usable rate
+    std::string codec;
+    bool alphaSideData = false;  // VP9 in WebM keeps alpha beside the picture
+    std::string audioCodec;      // empty: no audio
+};
+
+std::string Field(const std::map<std::string, std::string>& fields, const std::string& key) {
+    const auto found = fields.find(key);
+    return found == fields.end() ? "" : found->second;
+}
+
+VideoFacts ProbeVideo(const std::string& path) {
+    const auto ffprobe = RequireFfmpegTool("ffprobe", path, "reading video");
+    auto probe = [&](const char* stream, const char* entries) {
+        ChildProcess process(ffprobe,
+                             {"-v", "error", "-select_streams", stream, "-show_entries", entries,
+                              "-of", "default=noprint_wrappers=1", FileArgument(path)},
+                             ChildProcess::Pipe::FromChild);
+        auto fields = ReadKeyValues(process.stream());
+        if (!process.Wait() && fields.empty()) {
+            throw CliError(path + ": ffprobe cannot read it" + Explanation(process));
+        }
+        return fields;
+    };
+    const auto video = probe("v:0",
+                             "stream=width,height,r_frame_rate,avg_frame_rate,codec_name:"
+                             "stream_tags=alpha_mode");
     VideoFacts facts;
     try {
-        facts.width = std::stoi(fields.at("width"));
-        facts.height = std::stoi(fields.at("height"));
-        facts.frames = std::stoi(fields.at("nb_read_packets"));
-        const std::string rate = fields.at("r_frame_rate");
-        const size_t slash = rate.find('/');
-        facts.frameRate = std::stod(rate.substr(0, slash)) /
-                          (slash == std::string::npos ? 1.0 : std::stod(rate.substr(slash + 1)));
+        facts.width = std::stoi(video.at("width"));
+        facts.height = std::stoi(video.at("height"));
     } catch (const std::exception&) {
-        throw CliError(path + ": ffprobe finds no video stream in it" +
-                       (ok ? std::string() : " (see its message above)"));
+        throw CliError(path + ": ffprobe finds no video stream in it");
     }
-    if (facts.width <= 0 || facts.height <= 0 || facts.frames <= 0) {
-        throw CliError(path + ": the video has no frames");
-    }
-    if (!std::isfinite(facts.frameRate) || facts.frameRate <= 0) facts.frameRate = 24;
+    if (facts.width <= 0 || facts.height <= 0) throw CliError(path + ": the video has no frames");
+    facts.rate = ParseFrameRate(Field(video, "r_frame_rate"));
+    if (!facts.rate) facts.rate = ParseFrameRate(Field(video, "avg_frame_rate"));
+    facts.codec = Field(video, "codec_name");
+    facts.alphaSideData = Field(video, "TAG:alpha_mode") == "1";
+    facts.audioCodec = Field(probe("a:0", "stream=codec_name"), "codec_name");
     return facts;
+}
+
+// The input options and filters that decode the video at `rate`: the same for counting and
+// for decoding, so that both see the same frames.
+std::vector<std::string> DecodeArgs(const std::string& path, const VideoFacts& facts,
+                                    const FrameRate& rate, const std::string& trim) {
+    std::vector<std::string> args = {"-v", "error", "-nostdin"};
+    // ffmpeg's own VP9 decoder drops the alpha of a WebM; libvpx keeps it.
+    if (facts.codec == "vp9" && facts.alphaSideData)
+        args.insert(args.end(), {"-c:v", "libvpx-vp9"});
+    args.insert(args.end(), {"-i", FileArgument(path), "-map", "0:v:0", "-vf",
+                             "fps=" + rate.Text() + trim, "-fps_mode", "passthrough"});
+    return args;
+}
+
+// The number of frames the decoder delivers at `rate`: one decoding pass that keeps nothing.
+int CountFrames(const std::filesystem::path& ffmpeg, const std::string& path,
+                const VideoFacts& facts, const FrameRate& rate) {
+    std::vector<std::string> args = DecodeArgs(path, facts, rate, "");
+    args.insert(args.end(), {"-f", "null", "-progress", "pipe:1", "-nostats", "-"});
+    ChildProcess counter(ffmpeg, args, ChildProcess::Pipe::FromChild);
+    const auto fields = ReadKeyValues(counter.stream());
+    const bool ok = counter.Wait();
+    ThrowIfInterrupted();
+    const std::string frames = Field(fields, "frame");
+    if (!ok || frames.empty() || Field(fields, "progress") != "end") {
+        throw CliError(path + ": ffmpeg cannot decode it" + Explanation(counter));
+    }
+    return std::stoi(frames);
+}
+
+const char* RawFormat(int depth, bool alpha) {
+    if (alpha) return depth == 16 ? "rgba64le" : "rgba";
+    return depth == 16 ? "rgb48le" : "rgb24";
+}
+
+size_t FrameBytes(int width, int height, int depth, bool alpha) {
+    return size_t(width) * height * (alpha ? 4 : 3) * (depth == 16 ? 2 : 1);
 }
 
 class VideoSource : public FrameSource {
   public:
-    VideoSource(const std::string& path, std::optional<FrameRange> frames, int depth)
-        : path_(path), facts_(ProbeVideo(path)), depth_(depth) {
-        first_ = frames ? frames->first : 1;
-        last_ = frames ? std::min(frames->last, facts_.frames) : facts_.frames;
-        if (first_ < 1 || first_ > last_) {
-            throw CliError(path + ": the video has frames 1-" + std::to_string(facts_.frames) +
-                           ", none within --frames");
+    VideoSource(const std::string& path, std::optional<FrameRange> frames, int depth,
+                std::optional<FrameRate> fps)
+        : path_(path), depth_(depth) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) throw CliError(path + ": no such file");
+        ffmpeg_ = RequireFfmpegTool("ffmpeg", path, "reading video");
+        facts_ = ProbeVideo(path);
+        rate_ = fps ? *fps : facts_.rate.value_or(FrameRate{});
+        clipFrames_ = CountFrames(ffmpeg_, path, facts_, rate_);
+        if (clipFrames_ == 0) throw CliError(path + ": the video has no frames");
+        const std::string clip = "0-" + std::to_string(clipFrames_ - 1);
+        if (frames && frames->last >= clipFrames_) {
+            throw CliError(path + ": --frames " + std::to_string(frames->first) + "-" +
+                           std::to_string(frames->last) + " reaches past the clip, whose frames " +
+                           "are " + clip + " at " + rate_.Text() + " fps");
         }
-        decoder_ = std::make_unique<ChildProcess>(
-            RequireFfmpegTool("ffmpeg", path, "reading video"),
-            std::vector<std::string>{"-v", "error", "-nostdin", "-i", FileArgument(path), "-map",
-                                     "0:v:0", "-f", "rawvideo", "-pix_fmt", RawFormat(depth), "-"},
-            ChildProcess::Pipe::FromChild);
+        first_ = frames ? frames->first : 0;
+        count_ = frames ? frames->last - frames->first + 1 : clipFrames_;
     }
 
-    int Count() const override { return last_ - first_ + 1; }
+    int Count() const override { return count_; }
     int NumberAt(int index) const override { return first_ + index; }
     std::string NameAt(int index) const override {
         return path_ + " frame " + std::to_string(NumberAt(index));
     }
     int NativeDepth() const override { return depth_; }
-    std::optional<double> FrameRate() const override { return facts_.frameRate; }
+    std::optional<FrameRate> Rate() const override { return rate_; }
     std::vector<std::filesystem::path> Files() const override { return {path_}; }
+    std::optional<AudioTrack> Audio() const override {
+        if (facts_.audioCodec.empty()) return std::nullopt;
+        return AudioTrack{path_, facts_.audioCodec, rate_.SecondsAt(first_),
+                          rate_.SecondsAt(count_)};
+    }
 
     void Read(int index, HostFrame& frame, int depth) override {
-        bytes_.resize(FrameBytes(facts_.width, facts_.height, depth_));
-        // Frames before --frames are decoded and dropped: a video can only be read in order.
-        while (next_ <= NumberAt(index)) {
-            if (std::fread(bytes_.data(), 1, bytes_.size(), decoder_->stream()) != bytes_.size()) {
-                throw CliError(path_ + ": the video ended at frame " + std::to_string(next_ - 1) +
-                               " of " + std::to_string(facts_.frames));
-            }
-            ++next_;
+        if (!decoder_) Start();
+        bytes_.resize(FrameBytes(facts_.width, facts_.height, depth_, true));
+        if (index != next_) throw CliError(path_ + ": frames must be read in order");
+        if (std::fread(bytes_.data(), 1, bytes_.size(), decoder_->stream()) != bytes_.size()) {
+            ThrowIfInterrupted();
+            decoder_->Wait();
+            throw CliError(path_ + ": the decoder ended before " + NameAt(index) + " of the " +
+                           std::to_string(count_) + " announced" + Explanation(*decoder_));
         }
+        ++next_;
+        if (next_ == count_) CheckEnd();
         frame.Reshape(NameAt(index), facts_.width, facts_.height, depth);
         CopyRawRgbaToWorld(bytes_.data(), depth_, frame.world());
     }
 
   private:
+    void Start() {
+        // Frames before --frames are decoded but never piped.
+        const std::string trim = first_ > 0 || count_ < clipFrames_
+                                     ? ",trim=start_frame=" + std::to_string(first_) +
+                                           ":end_frame=" + std::to_string(first_ + count_)
+                                     : "";
+        std::vector<std::string> args = DecodeArgs(path_, facts_, rate_, trim);
+        args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", RawFormat(depth_, true), "-"});
+        decoder_ = std::make_unique<ChildProcess>(ffmpeg_, args, ChildProcess::Pipe::FromChild);
+    }
+
+    // After the last announced frame the decoder must end, and end well.
+    void CheckEnd() {
+        const bool more = std::fgetc(decoder_->stream()) != EOF;
+        const bool ok = decoder_->Wait();
+        ThrowIfInterrupted();
+        if (more) {
+            throw CliError(path_ + ": the decoder delivers more than the " +
+                           std::to_string(count_) + " frames announced; " + NameAt(count_) +
+                           " is one too many");
+        }
+        if (!ok) throw CliError(path_ + ": ffmpeg failed decoding it" + Explanation(*decoder_));
+    }
+
     std::string path_;
+    std::filesystem::path ffmpeg_;
     VideoFacts facts_;
     int depth_;
-    int first_ = 1;
-    int last_ = 1;
-    int next_ = 1;
+    FrameRate rate_;
+    int clipFrames_ = 0;
+    int first_ = 0;
+    int count_ = 0;
+    int next_ = 0;
     std::unique_ptr<ChildProcess> decoder_;
     std::vector<unsigned char> bytes_;  // one frame as ffmpeg sends it
 };
 
 class VideoSink : public FrameSink {
   public:
-    VideoSink(const std::string& path, double frameRate, int depth)
+    VideoSink(const std::string& path, const VideoOutput& video, int depth)
         : path_(path),
           temporary_(TemporaryPathFor(path)),
           ffmpeg_(RequireFfmpegTool("ffmpeg", path, "writing video")),
-          frameRate_(frameRate),
+          video_(video),
           depth_(depth) {}
     ~VideoSink() override { Abandon(); }
 
-    void Write(int, const HostFrame& frame) override {
+    void Write(int number, const HostFrame& frame) override {
         if (!encoder_) Start(frame);
         if (frame.width() != width_ || frame.height() != height_) {
             throw CliError(path_.string() + ": a video holds frames of one size; this frame is " +
@@ -140,18 +228,30 @@ class VideoSink : public FrameSink {
                            ", the first was " + std::to_string(width_) + "x" +
                            std::to_string(height_));
         }
-        bytes_.resize(FrameBytes(width_, height_, depth_));
-        CopyWorldToRawRgba(frame.world(), bytes_.data());
-        if (std::fwrite(bytes_.data(), 1, bytes_.size(), encoder_->stream()) != bytes_.size()) {
-            throw CliError(path_.string() + ": ffmpeg stopped taking frames (see its message)");
+        rgba_.resize(FrameBytes(width_, height_, depth_, true));
+        CopyWorldToRawRgba(frame.world(), rgba_.data());
+        const std::vector<unsigned char>* bytes = &rgba_;
+        if (!video_.encoding.KeepsAlpha()) {
+            if (!video_.encoding.noAlpha) RefuseTransparency(number);
+            CompositeOverBlack();
+            bytes = &rgb_;
+        }
+        if (std::fwrite(bytes->data(), 1, bytes->size(), encoder_->stream()) != bytes->size()) {
+            ThrowIfInterrupted();
+            encoder_->Wait();
+            throw CliError(path_.string() + ": ffmpeg stopped taking frames" +
+                           Explanation(*encoder_));
         }
     }
 
     void Finish() override {
         if (!encoder_) return;
         const bool ok = encoder_->Wait();
+        const std::string explanation = Explanation(*encoder_);
         encoder_.reset();
-        if (!ok) throw CliError(path_.string() + ": ffmpeg could not write the video");
+        if (!ok)
+            throw CliError(path_.string() + ": ffmpeg could not write the video" + explanation);
+        ThrowIfInterrupted();  // the last moment at which nothing is under the final name yet
         std::error_code ec;
         std::filesystem::rename(temporary_, path_, ec);
         if (ec) throw CliError(path_.string() + ": cannot be written: " + ec.message());
@@ -159,7 +259,7 @@ class VideoSink : public FrameSink {
     }
 
     void Abandon() noexcept override {
-        encoder_.reset();
+        encoder_.reset();  // kills ffmpeg, if it still runs
         std::error_code ignored;
         std::filesystem::remove(temporary_, ignored);
     }
@@ -167,35 +267,83 @@ class VideoSink : public FrameSink {
     std::vector<std::filesystem::path> FilesFor(const std::vector<int>&) const override {
         return {path_};
     }
+
     std::vector<std::filesystem::path> WrittenFiles() const override {
         if (finished_) return {path_};
         return {};
     }
 
   private:
+    // Samples of rgba_: 8 bits, or 16 bits little-endian.
+    uint32_t Sample(size_t index) const {
+        return depth_ == 16 ? uint32_t(rgba_[2 * index] | rgba_[2 * index + 1] << 8) : rgba_[index];
+    }
+
+    void RefuseTransparency(int number) const {
+        const uint32_t opaque = depth_ == 16 ? 65535 : 255;
+        for (size_t i = 3; i < size_t(width_) * height_ * 4; i += 4) {
+            if (Sample(i) != opaque) {
+                throw CliError(path_.string() + ": frame " + std::to_string(number) +
+                               " is partly transparent, which " + video_.encoding.CodecName() +
+                               " cannot hold; --no-alpha composites the frames over black, "
+                               ".mov (ProRes 4444) and .webm (VP9) keep the alpha");
+            }
+        }
+    }
+
+    // rgb_ from rgba_: each colour times its alpha, rounded.
+    void CompositeOverBlack() {
+        const uint32_t max = depth_ == 16 ? 65535 : 255;
+        rgb_.resize(FrameBytes(width_, height_, depth_, false));
+        unsigned char* out = rgb_.data();
+        for (size_t p = 0; p < size_t(width_) * height_ * 4; p += 4) {
+            const uint32_t alpha = Sample(p + 3);
+            for (size_t c = 0; c < 3; ++c) {
+                const uint32_t value = (Sample(p + c) * alpha + max / 2) / max;
+                *out++ = uint8_t(value);
+                if (depth_ == 16) *out++ = uint8_t(value >> 8);
+            }
+        }
+    }
+
     void Start(const HostFrame& frame) {
         width_ = frame.width();
         height_ = frame.height();
-        char rate[32];
-        std::snprintf(rate, sizeof rate, "%.6g", frameRate_);
-        encoder_ = std::make_unique<ChildProcess>(
-            ffmpeg_,
-            std::vector<std::string>{"-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt",
-                                     RawFormat(depth_), "-s",
-                                     std::to_string(width_) + "x" + std::to_string(height_), "-r",
-                                     rate, "-i", "-", FileArgument(temporary_)},
-            ChildProcess::Pipe::ToChild);
+        if (video_.encoding.NeedsEvenSize() && (width_ % 2 || height_ % 2)) {
+            throw CliError(path_.string() + ": " + video_.encoding.CodecName() +
+                           " needs an even width and height, and the frames are " +
+                           std::to_string(width_) + "x" + std::to_string(height_) +
+                           "; --codec prores4444 in .mov or vp9 in .webm takes any size");
+        }
+        std::vector<std::string> args = {
+            "-v",         "error",
+            "-nostdin",   "-y",
+            "-f",         "rawvideo",
+            "-pix_fmt",   RawFormat(depth_, video_.encoding.KeepsAlpha()),
+            "-s",         std::to_string(width_) + "x" + std::to_string(height_),
+            "-framerate", video_.rate.Text(),
+            "-i",         "-"};
+        if (video_.audio) {
+            args.insert(args.end(), {"-ss", video_.audio->start, "-t", video_.audio->duration, "-i",
+                                     FileArgument(video_.audio->file), "-map", "0:v", "-map",
+                                     "1:a:0", "-c:a", "copy"});
+        }
+        const std::vector<std::string> encoder = video_.encoding.EncoderArgs(depth_);
+        args.insert(args.end(), encoder.begin(), encoder.end());
+        args.push_back(FileArgument(temporary_));
+        encoder_ = std::make_unique<ChildProcess>(ffmpeg_, args, ChildProcess::Pipe::ToChild);
     }
 
     std::filesystem::path path_;
     std::filesystem::path temporary_;
     std::filesystem::path ffmpeg_;
-    double frameRate_;
+    VideoOutput video_;
     int depth_;
     int width_ = 0;
     int height_ = 0;
     std::unique_ptr<ChildProcess> encoder_;
-    std::vector<unsigned char> bytes_;  // one frame as ffmpeg takes it
+    std::vector<unsigned char> rgba_;  // one frame from the world
+    std::vector<unsigned char> rgb_;   // the same over black, where the codec holds no alpha
     bool finished_ = false;
 };
 
@@ -209,12 +357,14 @@ std::filesystem::path RequireFfmpegTool(const std::string& tool, const std::stri
 }
 
 std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path,
-                                             std::optional<FrameRange> frames, int depth) {
-    return std::make_unique<VideoSource>(path, frames, depth);
+                                             std::optional<FrameRange> frames, int depth,
+                                             std::optional<FrameRate> fps) {
+    return std::make_unique<VideoSource>(path, frames, depth, fps);
 }
 
-std::unique_ptr<FrameSink> OpenVideoSink(const std::string& path, double frameRate, int depth) {
-    return std::make_unique<VideoSink>(path, frameRate, depth);
+std::unique_ptr<FrameSink> OpenVideoSink(const std::string& path, const VideoOutput& video,
+                                         int depth) {
+    return std::make_unique<VideoSink>(path, video, depth);
 }
 
 }  // namespace afterglaze::cli

@@ -43,7 +43,7 @@ TEST(CommandLine, RenderTakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.frames->first, 3);
     EXPECT_EQ(options.frames->last, 9);
     EXPECT_EQ(options.depth, 16);
-    EXPECT_DOUBLE_EQ(*options.fps, 29.97);
+    EXPECT_EQ(options.fps, (FrameRate{2997, 100}));
     EXPECT_EQ(options.module, "m.so");
     EXPECT_TRUE(options.allowGaps);
     EXPECT_TRUE(options.quiet);
@@ -117,7 +117,12 @@ const BadCommandLine kMistakes[] = {
     {{"render", "a.png", "-o", "b.png", "--frames", "all"},
      "--frames all: expected FIRST-LAST, for example 1-48"},
     {{"render", "a.png", "-o", "b.png", "--fps", "0"},
-     "--fps 0: must be a number of frames per second above 0"},
+     "--fps 0: must be a number of frames per second above 0, such as 25, 29.97 or 30000/1001"},
+    {{"render", "a.png", "-o", "b.png", "--fps", "30000/0"}, "--fps 30000/0: must be a number..."},
+    {{"render", "a.png", "-o", "b.png", "--fps", "-25"}, "--fps -25: must be a number..."},
+    {{"render", "a.png", "-o", "b.png", "--quality", "high"},
+     "--quality high: must be a whole number from 0 to 100"},
+    {{"render", "a.png", "-o", "b.mp4", "--no-alpha=1"}, "--no-alpha takes no value"},
     {{"render", "a.png", "-o", "b.png", "--quiet=yes"}, "--quiet takes no value"},
     {{"demo", "--size", "big"}, "--size big: expected WIDTHxHEIGHT, for example 320x180"},
     {{"demo", "--size", "8x8"}, "--size width 8: must be a whole number from 16 to 4096"},
@@ -164,6 +169,23 @@ TEST(ChoiceNames, SeparatorsAndDisabledItemsAreNoChoices) {
                           "soft-light, blend-classic, composite-under-classic");
         }
     }
+}
+
+TEST(FrameRates, KeepTheRatioAsGiven) {
+    struct Case {
+        const char* text;
+        FrameRate rate;
+    };
+    for (Case c :
+         {Case{"24", {24, 1}}, Case{"30000/1001", {30000, 1001}}, Case{"29.97", {2997, 100}},
+          Case{"50/2", {25, 1}}, Case{"23.976", {2997, 125}}, Case{"0.5", {1, 2}}}) {
+        EXPECT_EQ(ParseFrameRate(c.text), c.rate) << c.text;
+    }
+    for (const char* bad : {"0", "0/1", "1/0", "1001/1", "1e3", "25.", "", "24fps"}) {
+        EXPECT_FALSE(ParseFrameRate(bad)) << bad;
+    }
+    EXPECT_EQ((FrameRate{30000, 1001}).SecondsAt(30), "1.001000");
+    EXPECT_EQ((FrameRate{24, 1}).SecondsAt(1), "0.041667");
 }
 
 TEST(AccumulationCurve, PercentBecomesTheSlidersFixedValue) {

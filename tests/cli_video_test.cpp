@@ -1,13 +1,30 @@
-// Video through ffmpeg, with stand-ins for ffmpeg and ffprobe that record their arguments and
-// pass raw frames through, so that the pipes, the argument vectors and the final rename are
-// tested on machines without ffmpeg.
+// Video through a real ffmpeg and ffprobe: every frame in time at a constant rate kept as a
+// ratio, codecs and alpha per container, audio carried over, --frames counted from 0. Stand-in
+// scripts remain only for what a real ffmpeg does not do on demand: deliver too few or too
+// many frames, fail an encode, or stall while a signal arrives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <thread>
 
+#include "cli/atomic_write.h"
+#include "cli/child_process.h"
+#include "cli/png_io.h"
 #include "tests/cli_test_support.h"
 #include "tests/cli_tool_runner.h"
+
+extern char** environ;
 
 namespace afterglaze::cli {
 namespace {
@@ -15,35 +32,372 @@ namespace {
 using testing::RunTool;
 using testing::ScratchDir;
 
-constexpr int kWidth = 4;
-constexpr int kHeight = 3;
-constexpr int kFrames = 3;
+std::filesystem::path Tool(const std::string& name) {
+    const auto found = FindInPath(name);
+    if (!found) throw std::runtime_error(name + " is needed by these tests (Debian's ffmpeg)");
+    return *found;
+}
 
-class VideoThroughFfmpeg : public ::testing::Test {
+// Runs ffmpeg or ffprobe and returns what it printed; the test fails when it fails.
+std::string RunFfmpegTool(const std::string& tool, std::vector<std::string> args) {
+    ChildProcess process(Tool(tool), args, ChildProcess::Pipe::FromChild);
+    std::string out;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, process.stream())) > 0;) {
+        out.append(buffer, n);
+    }
+    const bool ok = process.Wait();
+    EXPECT_TRUE(ok) << tool << " failed: " << process.LastErrorLine();
+    return out;
+}
+
+void MakeVideo(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-v", "error", "-nostdin", "-y"});
+    RunFfmpegTool("ffmpeg", args);
+}
+
+// ffprobe's fields of one stream ("v:0", "a:0"); empty when there is no such stream.
+std::map<std::string, std::string> Probe(const std::filesystem::path& file, const char* stream) {
+    const std::string out = RunFfmpegTool(
+        "ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                    "stream=codec_name,profile,pix_fmt,r_frame_rate,nb_frames,duration:"
+                    "stream_tags=alpha_mode",
+                    "-of", "default=noprint_wrappers=1", file.string()});
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = out.substr(start, end - start);
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return fields;
+}
+
+// ffmpeg's own constant-rate decoding of `file`: the frames the tool must render, as RGBA.
+std::vector<std::vector<uint8_t>> DecodeAtRate(const std::filesystem::path& file,
+                                               const std::string& rate, int width, int height) {
+    const std::string raw = RunFfmpegTool(
+        "ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(), "-vf", "fps=" + rate,
+                   "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    const size_t size = size_t(width) * height * 4;
+    std::vector<std::vector<uint8_t>> frames;
+    for (size_t at = 0; at + size <= raw.size(); at += size) {
+        frames.emplace_back(raw.begin() + at, raw.begin() + at + size);
+    }
+    return frames;
+}
+
+std::vector<uint8_t> Rgba8(const Image& image) {
+    return std::vector<uint8_t>(image.rgba.begin(), image.rgba.end());
+}
+
+void WriteFrame(const std::filesystem::path& path, const Image& image) {
+    WriteFileAtomically(path, [&](std::FILE* file) { WritePng(image, file, path.string()); });
+}
+
+int CountEntries(const std::filesystem::path& dir) {
+    return int(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+constexpr int kWidth = 32;
+constexpr int kHeight = 18;
+
+class RealFfmpeg : public ::testing::Test {
   protected:
+    void SetUp() override { std::filesystem::create_directory(out_); }
+
+    // Accumulation 0 with "Blend - Classic" passes every frame through unchanged.
+    testing::ToolResult PassThrough(const std::filesystem::path& input, const std::string& output,
+                                    std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"render",
+                                         input.string(),
+                                         "-o",
+                                         output,
+                                         "--transfer",
+                                         "blend-classic",
+                                         "--accumulation",
+                                         "0",
+                                         "--module",
+                                         testing::ModulePath().string(),
+                                         "-q"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunTool(args, dir_.path());
+    }
+
+    testing::ToolResult Render(const std::filesystem::path& input, const std::string& output,
+                               std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"render", input.string(), "-o",
+                                         output,   "--module",     testing::ModulePath().string(),
+                                         "-q"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunTool(args, dir_.path());
+    }
+
+    // Two seconds at 30000/1001 fps with a sine tone in AAC, as a camera writes it.
+    std::filesystem::path NtscClip() {
+        const auto clip = dir_ / "clip.mp4";
+        MakeVideo({"-f", "lavfi", "-i", "testsrc=size=32x18:rate=30000/1001", "-f", "lavfi", "-i",
+                   "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v", "libx264", "-pix_fmt",
+                   "yuv420p", "-c:a", "aac", "-shortest", clip.string()});
+        return clip;
+    }
+
+    std::filesystem::path Out(const std::string& name) const { return out_ / name; }
+
+    ScratchDir dir_;
+    std::filesystem::path out_ = dir_ / "out";
+};
+
+TEST_F(RealFfmpeg, AVariableRateClipComesOutAtAConstantRateWithEveryFrameInTime) {
+    // 50 frames at 25 fps whose second half starts 10 frame times late: the gap is filled by
+    // repeating frame 24, as ffmpeg's constant-rate conversion does.
+    const auto clip = dir_ / "vfr.mkv";
+    MakeVideo({"-f", "lavfi", "-i", "testsrc=size=32x18:rate=25", "-frames:v", "50", "-vf",
+               "setpts=PTS+gte(N\\,25)*10/(25*TB)", "-fps_mode", "vfr", "-c:v", "ffv1",
+               clip.string()});
+    const auto expected = DecodeAtRate(clip, "25/1", kWidth, kHeight);
+    ASSERT_EQ(expected.size(), 60u);
+    ASSERT_EQ(expected[30], expected[24]);
+
+    auto result = PassThrough(clip, Out("f.%04d.png").string());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (size_t i = 0; i < expected.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f.%04zu.png", i);
+        ASSERT_EQ(Rgba8(ReadPng(Out(name))), expected[i]) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Out("f.0060.png")));
+
+    result = PassThrough(clip, Out("v.mov").string());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto video = Probe(Out("v.mov"), "v:0");
+    EXPECT_EQ(video.at("r_frame_rate"), "25/1");
+    EXPECT_EQ(video.at("nb_frames"), "60");
+    EXPECT_EQ(video.at("duration"), "2.400000");
+}
+
+TEST_F(RealFfmpeg, MovKeepsTheRateAsARatioTheAudioAndTheAlpha) {
+    const auto clip = NtscClip();
+    auto result = Render(clip, Out("t.mov").string());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto video = Probe(Out("t.mov"), "v:0");
+    EXPECT_EQ(video.at("codec_name"), "prores");
+    EXPECT_EQ(video.at("profile"), "4444");
+    EXPECT_EQ(video.at("pix_fmt").substr(0, 4), "yuva");  // alpha, 10 bits or more
+    EXPECT_EQ(video.at("r_frame_rate"), "30000/1001");
+    EXPECT_EQ(video.at("nb_frames"), "60");
+    EXPECT_EQ(video.at("duration"), "2.002000");
+    EXPECT_EQ(Probe(Out("t.mov"), "a:0").at("codec_name"), "aac");
+
+    result = Render(clip, Out("quiet.mov").string(), {"--no-audio"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Probe(Out("quiet.mov"), "a:0").empty());
+}
+
+TEST_F(RealFfmpeg, WebmKeepsAlphaThatReadsBackAndSaysWhyTheAudioIsLeftOut) {
+    const auto clip = NtscClip();
+    auto result = Render(clip, Out("t.webm").string());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("warning: " + clip.string() +
+                              ": its aac audio cannot go into .webm as it is"),
+              std::string::npos)
+        << result.err;
+    const auto video = Probe(Out("t.webm"), "v:0");
+    EXPECT_EQ(video.at("codec_name"), "vp9");
+    EXPECT_EQ(video.at("TAG:alpha_mode"), "1");
+    EXPECT_TRUE(Probe(Out("t.webm"), "a:0").empty());
+
+    // The trail starts transparent: its first frame reads back partly transparent.
+    result = PassThrough(Out("t.webm"), Out("back.%04d.png").string(), {"--frames", "0-0"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Image back = ReadPng(Out("back.0000.png"));
+    int transparent = 0;
+    for (size_t i = 3; i < back.rgba.size(); i += 4) transparent += back.rgba[i] < 128;
+    EXPECT_GT(transparent, int(back.rgba.size() / 8)) << "alpha lost";
+}
+
+TEST_F(RealFfmpeg, H264RefusesAlphaUnlessToldAndIsHighProfile420) {
+    const auto clip = NtscClip();
+    auto result = Render(clip, Out("t.mp4").string());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "afterglaze: " + Out("t.mp4").string() +
+                              ": frame 0 is partly transparent, which H.264 cannot hold; "
+                              "--no-alpha composites the frames over black, .mov (ProRes 4444) "
+                              "and .webm (VP9) keep the alpha\n");
+    EXPECT_EQ(CountEntries(out_), 0);
+
+    result = Render(clip, Out("t.mp4").string(), {"--no-alpha", "--depth", "16"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto video = Probe(Out("t.mp4"), "v:0");
+    EXPECT_EQ(video.at("codec_name"), "h264");
+    EXPECT_EQ(video.at("profile"), "High");
+    EXPECT_EQ(video.at("pix_fmt"), "yuv420p");  // 8 bits even from a 16-bit render
+    EXPECT_EQ(video.at("nb_frames"), "60");
+    EXPECT_EQ(Probe(Out("t.mp4"), "a:0").at("codec_name"), "aac");
+
+    result = Render(clip, Out("hq.mov").string(), {"--codec", "prores422hq", "--no-alpha"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Probe(Out("hq.mov"), "v:0").at("profile"), "HQ");
+}
+
+TEST_F(RealFfmpeg, NoAlphaCompositesOverBlackAndLosslessCodecsKeepSixteenBitsExactly) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(0, 32768);
+    std::vector<Image> frames;
+    for (int i = 0; i < 2; ++i) {
+        Image image(6, 4, 16);
+        for (auto& value : image.rgba) value = uint16_t(sample(random));
+        WriteFrame(dir_ / ("in." + std::to_string(i) + ".png"), image);
+        frames.push_back(image);
+    }
+    const auto input = (dir_ / "in.%d.png").string();
+    auto result = PassThrough(input, Out("exact.mkv").string(), {"--codec", "ffv1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result = PassThrough(Out("exact.mkv"), Out("back.%d.png").string(), {"--depth", "16"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadPng(Out("back.0.png")), frames[0]);
+    EXPECT_EQ(ReadPng(Out("back.1.png")), frames[1]);
+
+    result = PassThrough(input, Out("flat.mkv").string(), {"--codec", "ffv1", "--no-alpha"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string raw =
+        RunFfmpegTool("ffmpeg", {"-v", "error", "-i", Out("flat.mkv").string(), "-frames:v", "1",
+                                 "-f", "rawvideo", "-pix_fmt", "rgb48le", "-"});
+    ASSERT_EQ(raw.size(), size_t(6 * 4 * 3 * 2));
+    for (int p = 0; p < 6 * 4; ++p) {
+        const uint16_t* in = &frames[0].rgba[size_t(p) * 4];
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t premultiplied = (uint32_t(in[c]) * in[3] + 16384) / 32768;
+            const uint16_t expected = uint16_t((premultiplied * 65535 + 16384) / 32768);
+            const uint16_t got =
+                uint16_t(uint8_t(raw[(p * 3 + c) * 2]) | uint8_t(raw[(p * 3 + c) * 2 + 1]) << 8);
+            ASSERT_EQ(got, expected) << "pixel " << p << " channel " << c;
+        }
+    }
+}
+
+TEST_F(RealFfmpeg, FramesCountFromZeroAndStayWithinTheClip) {
+    const auto clip = NtscClip();
+    const auto expected = DecodeAtRate(clip, "30000/1001", kWidth, kHeight);
+    ASSERT_EQ(expected.size(), 60u);
+    auto result = PassThrough(clip, Out("f.%04d.png").string(), {"--frames", "10-12"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");  // no word from ffmpeg
+    EXPECT_EQ(CountEntries(out_), 3);
+    for (int i = 10; i <= 12; ++i) {
+        EXPECT_EQ(Rgba8(ReadPng(Out("f.00" + std::to_string(i) + ".png"))), expected[i]) << i;
+    }
+
+    result = PassThrough(clip, Out("g.%04d.png").string(), {"--frames", "0-59"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(Out("g.0000.png")));
+    EXPECT_TRUE(std::filesystem::exists(Out("g.0059.png")));
+
+    for (const char* range : {"70-100", "59-60"}) {
+        result = PassThrough(clip, Out("h.%04d.png").string(), {"--frames", range});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "afterglaze: " + clip.string() + ": --frames " + range +
+                                  " reaches past the clip, whose frames are 0-59 at "
+                                  "30000/1001 fps\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Out("h.0059.png")));
+}
+
+TEST_F(RealFfmpeg, MistakesWithAVideoInputAreOneLineAndStartNoDecoder) {
+    const auto clip = NtscClip();
+    struct Case {
+        std::string output;
+        std::vector<std::string> extra;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {clip.string(),
+         {},
+         2,
+         clip.string() + ": is an input frame; the output must not "
+                         "overwrite the input"},
+        {Out("none/t.mov").string(),
+         {},
+         1,
+         Out("none/t.mov").string() + ": the folder " + Out("none").string() + " does not exist"},
+        {Out("t.mov").string(),
+         {"--codec", "vp9"},
+         2,
+         Out("t.mov").string() + ": .mov cannot hold VP9; vp9 goes into .webm, .mkv, .mp4"},
+        {Out("t.mp4").string(), {"--quality", "52"}, 2, "--quality 52: H.264 takes 0 (best) to 51"},
+        {Out("t.mkv").string(),
+         {"--codec", "ffv1", "--quality", "3"},
+         2,
+         "--quality 3: FFV1 (lossless) takes no quality setting"},
+        {Out("t.mov").string(),
+         {"--codec", "divx"},
+         2,
+         "--codec divx: unknown; choose one of h264, prores4444, prores422hq, vp9, ffv1, png, "
+         "gif, mpeg4, mpeg2"},
+        {Out("f.%04d.png").string(),
+         {"--codec", "h264"},
+         2,
+         "--codec applies to a video output only"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Render(clip, c.output, c.extra);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
+        EXPECT_EQ(result.err, "afterglaze: " + c.message + "\n");
+    }
+    EXPECT_EQ(CountEntries(out_), 0);
+}
+
+TEST_F(RealFfmpeg, NamesReachFfmpegAsGiven) {
+    // Names a shell would split or run: only an argument vector keeps them whole.
+    const auto clip = NtscClip();
+    const auto odd = dir_ / "in clip; echo.mp4";
+    std::filesystem::rename(clip, odd);
+    const auto result = Render(odd, Out("trails $(x) -y.mov").string(), {"--frames", "0-3"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Probe(Out("trails $(x) -y.mov"), "v:0").at("nb_frames"), "4");
+    EXPECT_EQ(CountEntries(out_), 1);  // nothing but the finished video
+}
+
+// Stand-ins for ffprobe and ffmpeg: a 4x3 clip announced at 3 frames whose decoder delivers
+// what a test prepares; the encoder is the real ffmpeg unless a test makes it fail.
+class StandInFfmpeg : public ::testing::Test {
+  protected:
+    static constexpr int kFrameBytes = 4 * 3 * 4;
+
     void SetUp() override {
         std::filesystem::create_directory(bin_);
-        std::filesystem::create_directory(dir_ / "out");
-        // ffmpeg: records its arguments; as an encoder ("-i -") copies stdin to its output
-        // file, as a decoder writes the prepared raw frames.
-        WriteScript("ffmpeg", "printf '%s\\n' \"$@\" >> '" + log_.string() +
-                                  "'\n"
-                                  "prev=''\nencode=''\n"
-                                  "for a in \"$@\"; do\n"
-                                  "  if [ \"$prev\" = -i ] && [ \"$a\" = - ]; then encode=1; fi\n"
-                                  "  prev=\"$a\"; last=\"$a\"\n"
-                                  "done\n"
-                                  "if [ -n \"$encode\" ]; then cat > \"${last#file:}\"; exit " +
-                                  std::to_string(encoderExit_) +
-                                  "; fi\n"
-                                  "exec cat '" +
-                                  raw_.string() + "'\n");
+        std::filesystem::create_directory(out_);
+        testing::WriteBytes(input_, {0});
         WriteScript("ffprobe",
-                    "printf 'width=4\\nheight=3\\nr_frame_rate=30000/1001\\n"
-                    "nb_read_packets=3\\n'\n");
+                    "case \" $* \" in *\" a:0 \"*) exit 0;; esac\n"
+                    "printf 'width=4\\nheight=3\\nr_frame_rate=30000/1001\\ncodec_name=raw\\n'\n");
+        SetDecoder(3, "");
+        SetEncoder("exec '" + Tool("ffmpeg").string() + "' \"$@\"");
+    }
+
+    // The decoder writes `frames` frames, then runs `after`.
+    void SetDecoder(int frames, const std::string& after) {
         std::vector<uint8_t> raw;
-        for (int i = 0; i < kWidth * kHeight * 4 * kFrames; ++i) raw.push_back(uint8_t(i * 7));
+        for (int i = 0; i < kFrameBytes * frames; ++i) raw.push_back(uint8_t(i * 7));
         testing::WriteBytes(raw_, raw);
+        decoder_ = "echo $$ > '" + pidFile_.string() + "'\ncat '" + raw_.string() + "'\n" + after;
+        WriteFfmpeg();
+    }
+
+    void SetEncoder(const std::string& body) {
+        encoder_ = body;
+        WriteFfmpeg();
+    }
+
+    void WriteFfmpeg() {
+        WriteScript("ffmpeg",
+                    "case \" $* \" in *\" -progress \"*) "
+                    "printf 'frame=3\\nprogress=end\\n'; exit 0;; esac\n"
+                    "for a in \"$@\"; do last=\"$a\"; done\n"
+                    "if [ \"$last\" = - ]; then\n" +
+                        decoder_ + "\nexit 0\nfi\n" + encoder_ + "\n");
     }
 
     void WriteScript(const std::string& name, const std::string& body) {
@@ -52,62 +406,137 @@ class VideoThroughFfmpeg : public ::testing::Test {
         chmod(path.c_str(), 0755);
     }
 
-    testing::ToolResult Render(const std::string& input, const std::string& output) {
-        return RunTool({"render", input, "-o", output, "--transfer", "blend-classic",
-                        "--accumulation", "0", "--module", testing::ModulePath().string(), "-q"},
-                       dir_.path(), bin_.string() + ":/usr/bin:/bin");
-    }
+    std::string SearchPath() const { return bin_.string() + ":/usr/bin:/bin"; }
 
-    std::string Log() {
-        const auto bytes = testing::ReadBytes(log_);
-        return std::string(bytes.begin(), bytes.end());
+    std::vector<std::string> RenderArgs(const std::string& output) const {
+        return {"render",     input_.string(), "-o",
+                output,       "--module",      testing::ModulePath().string(),
+                "--transfer", "blend-classic", "-q"};
     }
 
     ScratchDir dir_;
     std::filesystem::path bin_ = dir_ / "bin";
-    std::filesystem::path log_ = dir_ / "ffmpeg.log";
+    std::filesystem::path out_ = dir_ / "out";
+    std::filesystem::path input_ = dir_ / "in.mp4";
     std::filesystem::path raw_ = dir_ / "frames.rgba";
-    int encoderExit_ = 0;
+    std::filesystem::path pidFile_ = dir_ / "decoder.pid";
+    std::string decoder_;
+    std::string encoder_;
 };
 
-TEST_F(VideoThroughFfmpeg, FramesPassThroughPipesAndNamesReachFfmpegAsGiven) {
-    // Names a shell would split or run: only an argument vector keeps them whole.
-    const auto input = dir_ / "in clip; echo.mp4";
-    const auto output = dir_ / "out" / "trails $(x).mov";
-    testing::WriteBytes(input, {0});
-    const auto result = Render(input.string(), output.string());
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    // Accumulation 0 with Blend - Classic passes every frame through unchanged.
-    EXPECT_EQ(testing::ReadBytes(output), testing::ReadBytes(raw_));
-    const std::string log = Log();
-    EXPECT_NE(log.find("\nfile:" + input.string() + "\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("rawvideo\n-pix_fmt\nrgba\n-s\n4x3\n-r\n29.97\n-i\n-\n"), std::string::npos)
-        << log;
-    // Nothing but the finished video is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "out"), {}), 1);
+TEST_F(StandInFfmpeg, ADecoderThatDeliversOtherThanAnnouncedIsAnErrorNamingTheFrame) {
+    const std::string in = input_.string();
+    for (auto [frames, message] :
+         {std::pair{2, in + ": the decoder ended before " + in + " frame 2 of the 3 announced"},
+          {4, in + ": the decoder delivers more than the 3 frames announced; " + in +
+                  " frame 3 is one too many"}}) {
+        SetDecoder(frames, "");
+        for (const char* output : {"f.%04d.png", "t.mov"}) {
+            const auto result =
+                RunTool(RenderArgs((out_ / output).string()), dir_.path(), SearchPath());
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.err, "afterglaze: " + message + "\n");
+            EXPECT_EQ(CountEntries(out_), 0);
+        }
+    }
 }
 
-TEST_F(VideoThroughFfmpeg, AFailedEncodeLeavesNothing) {
-    encoderExit_ = 1;
-    SetUp();
-    const auto input = dir_ / "in.mp4";
-    testing::WriteBytes(input, {0});
-    const auto output = dir_ / "out" / "trails.mp4";
-    const auto result = Render(input.string(), output.string());
+TEST_F(StandInFfmpeg, AFailedEncodeShowsFfmpegsLastLineAndLeavesNothing) {
+    SetEncoder("cat > /dev/null\necho 'first detail' >&2\necho 'Conversion failed!' >&2\nexit 1");
+    const auto output = out_ / "t.mov";
+    const auto result = RunTool(RenderArgs(output.string()), dir_.path(), SearchPath());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err,
-              "afterglaze: " + output.string() + ": ffmpeg could not write the video\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "out"), {}), 0);
+    EXPECT_EQ(result.err, "afterglaze: " + output.string() +
+                              ": ffmpeg could not write the video (ffmpeg: Conversion failed!)\n");
+    EXPECT_EQ(CountEntries(out_), 0);
 }
 
-TEST_F(VideoThroughFfmpeg, AShortVideoIsAnErrorNamingTheFrame) {
-    testing::WriteBytes(raw_, std::vector<uint8_t>(kWidth * kHeight * 4 * 2));
-    const auto input = dir_ / "in.mp4";
-    testing::WriteBytes(input, {0});
-    const auto result = Render(input.string(), (dir_ / "out" / "f.%04d.png").string());
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "afterglaze: " + input.string() + ": the video ended at frame 2 of 3\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "out"), {}), 0);
+// The tool, started and left running while a test sends it a signal.
+struct RunningTool {
+    pid_t pid = -1;
+
+    RunningTool(const std::vector<std::string>& args, const std::string& path,
+                const std::filesystem::path& errFile) {
+        std::vector<std::string> strings = {testing::ToolPath().string()};
+        strings.insert(strings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& arg : strings) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"PATH=" + path};
+        std::vector<char*> envp = {env[0].data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~RunningTool() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            Wait();
+        }
+    }
+
+    int Wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+};
+
+bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(StandInFfmpeg, ASignalEndsTheRenderAsAFailureAndLeavesNothing) {
+    // One frame, then the decoder stalls: the tool is caught in the middle of its render.
+    SetDecoder(1, "exec sleep 30");
+    const auto encoderPidFile = dir_ / "encoder.pid";
+    SetEncoder("echo $$ > '" + encoderPidFile.string() + "'\nexec '" + Tool("ffmpeg").string() +
+               "' \"$@\"");
+    struct Case {
+        int signal;
+        const char* name;
+        const char* output;
+    };
+    for (const Case& c : {Case{SIGTERM, "SIGTERM", "f.%04d.png"}, Case{SIGINT, "SIGINT", "t.mov"},
+                          Case{SIGHUP, "SIGHUP", "f.%04d.png"}}) {
+        std::filesystem::remove(pidFile_);
+        std::filesystem::remove(encoderPidFile);
+        const auto errFile = dir_ / "tool.err";
+        RunningTool tool(RenderArgs((out_ / c.output).string()), SearchPath(), errFile);
+        // The first frame is out (or, for a video, ffmpeg has begun writing the file).
+        // Caught after the first frame: written as a file, or taken by the video encoder.
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(pidFile_); })) << c.name;
+        if (std::string(c.output).ends_with(".png")) {
+            ASSERT_TRUE(WaitFor([&] { return CountEntries(out_) > 0; })) << c.name;
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(encoderPidFile); }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(tool.pid, c.signal);
+        EXPECT_EQ(tool.Wait(), 128 + c.signal) << c.name;
+        const auto err = testing::ReadBytes(errFile);
+        EXPECT_EQ(std::string(err.begin(), err.end()),
+                  std::string("afterglaze: interrupted by ") + c.name +
+                      "; the files this render wrote are removed\n");
+        EXPECT_EQ(CountEntries(out_), 0) << c.name << ": " << dir_.Files().back();
+        // The stalled decoder, and the encoder, were ended with the tool.
+        for (const auto& file : {pidFile_, encoderPidFile}) {
+            if (!std::filesystem::exists(file)) continue;
+            pid_t child = 0;
+            std::ifstream(file) >> child;
+            ASSERT_GT(child, 0);
+            EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; })) << c.name << " " << file;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include "cli/frame_rate.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <numeric>
+#include <regex>
+
+namespace afterglaze::cli {
+
+std::string FrameRate::SecondsAt(int64_t frame) const {
+    // Microseconds, rounded: ffmpeg's own time base.
+    const int64_t micros = (frame * den * 1000000 + num / 2) / num;
+    char text[48];
+    std::snprintf(text, sizeof text, "%" PRId64 ".%06" PRId64, micros / 1000000, micros % 1000000);
+    return text;
+}
+
+std::optional<FrameRate> ParseFrameRate(const std::string& text) {
+    static const std::regex kRatio(R"(([0-9]{1,7})/([0-9]{1,7}))");
+    static const std::regex kDecimal(R"(([0-9]{1,4})(?:\.([0-9]{1,6}))?)");
+    std::smatch match;
+    FrameRate rate;
+    if (std::regex_match(text, match, kRatio)) {
+        rate = {std::stoll(match[1].str()), std::stoll(match[2].str())};
+    } else if (std::regex_match(text, match, kDecimal)) {
+        const std::string fraction = match[2].str();
+        int64_t scale = 1;
+        for (size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+        rate = {std::stoll(match[1].str()) * scale + (fraction.empty() ? 0 : std::stoll(fraction)),
+                scale};
+    } else {
+        return std::nullopt;
+    }
+    if (rate.num <= 0 || rate.den <= 0 || rate.num > 1000 * rate.den) return std::nullopt;
+    const int64_t divisor = std::gcd(rate.num, rate.den);
+    return FrameRate{rate.num / divisor, rate.den / divisor};
+}
+
+}  // namespace afterglaze::cli
