@@ -185,6 +185,20 @@ InfoOptions ParseInfo(ArgumentReader& reader) {
     return options;
 }
 
+// The module named with --module, or as the MODULE of info and validate.
+VersionRequest ParseVersion(const std::vector<std::string>& args) {
+    VersionRequest request;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--module" && i + 1 < args.size()) request.module = args[i + 1];
+        if (args[i].starts_with("--module=")) request.module = args[i].substr(9);
+    }
+    if (request.module.empty() && args.size() > 1 && (args[0] == "info" || args[0] == "validate") &&
+        !args[1].starts_with("-")) {
+        request.module = args[1];
+    }
+    return request;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -198,6 +212,7 @@ Usage:
   afterglaze info [MODULE]
   afterglaze validate MODULE [--seed N] [--seconds S] [--level 1-3]
   afterglaze --help
+  afterglaze --version [--module PATH]
 
 INPUT and OUTPUT are PNG frame sequences (shot.%04d.png or shot.####.png), single PNG files,
 or videos (.mp4, .m4v, .mov, .mkv, .webm, .avi, .gif, .mxf; through ffmpeg, when it is
@@ -249,8 +264,12 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     if (command == "-h" || command == "--help" || command == "help") {
         return HelpRequest{UsageText()};
     }
+    if (command == "--version") return ParseVersion(args);
     for (const std::string& arg : args) {
         if (arg == "-h" || arg == "--help") return HelpRequest{UsageText()};
+    }
+    for (const std::string& arg : args) {
+        if (arg == "--version") return ParseVersion(args);
     }
     ArgumentReader reader(command, args, 1);
     if (command == "render") return ParseRender(reader);

@@ -54,7 +54,13 @@ struct HelpRequest {
     std::string text;
 };
 
-using Command = std::variant<RenderOptions, DemoOptions, InfoOptions, HelpRequest>;
+// --version, with any command: the tool's version and the effect version of the module the
+// command would load.
+struct VersionRequest {
+    std::string module;  // empty: the module beside the tool
+};
+
+using Command = std::variant<RenderOptions, DemoOptions, InfoOptions, HelpRequest, VersionRequest>;
 
 inline constexpr int kMaxThreads = 256;  // for --threads
 

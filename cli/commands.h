@@ -9,5 +9,6 @@ namespace afterglaze::cli {
 int RunRender(const RenderOptions& options);
 int RunDemo(const DemoOptions& options);
 int RunInfo(const InfoOptions& options);
+int RunVersion(const VersionRequest& request);
 
 }  // namespace afterglaze::cli

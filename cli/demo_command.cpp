@@ -17,6 +17,7 @@
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/contact_sheet.h"
+#include "cli/demo_cleanup.h"
 #include "cli/demo_clip.h"
 #include "cli/demo_page.h"
 #include "cli/effect_runner.h"
@@ -274,6 +275,7 @@ int RunDemo(const DemoOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw CliError(dir.string() + ": cannot create the directory: " + ec.message());
+    RemoveEarlierDemoFrames(dir, {DepthDirectory(8), DepthDirectory(16)}, kFrameName);
 
     const int choices = int(transfers.size());
     ProgressReporter progress(stderr, 2 * choices * options.length, options.quiet,

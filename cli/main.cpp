@@ -1,7 +1,10 @@
 // afterglaze: the command-line tool. Errors end as one line on stderr and a non-zero exit:
 // 2 for a mistake on the command line, 1 for anything else.
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -17,7 +20,8 @@ namespace {
 
 int Run(const std::vector<std::string>& args) {
     using namespace afterglaze::cli;
-    if (!args.empty() && args[0] == "validate") {
+    const bool version = std::find(args.begin(), args.end(), "--version") != args.end();
+    if (!args.empty() && args[0] == "validate" && !version) {
         return afterglaze::validator::RunValidateCommand({args.begin() + 1, args.end()}, std::cout,
                                                          std::cerr);
     }
@@ -28,7 +32,19 @@ int Run(const std::vector<std::string>& args) {
     }
     if (const auto* render = std::get_if<RenderOptions>(&command)) return RunRender(*render);
     if (const auto* demo = std::get_if<DemoOptions>(&command)) return RunDemo(*demo);
+    if (const auto* request = std::get_if<VersionRequest>(&command)) return RunVersion(*request);
     return RunInfo(std::get<InfoOptions>(command));
+}
+
+// What went to standard output must have reached it: a full disk or a closed pipe is an error.
+int CheckStandardOutput(int status) {
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        std::fprintf(stderr, "afterglaze: cannot write to standard output: %s\n",
+                     std::strerror(errno ? errno : EIO));
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 // One line for the failure, and its exit status. Whatever failed after an interrupt (a pipe
@@ -48,7 +64,7 @@ int main(int argc, char** argv) {
     // A video encoder that quits early must show up as a write error, not kill the tool.
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        return CheckStandardOutput(Run(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const afterglaze::cli::UsageError& error) {
         return Report(error.what(), 2);
     } catch (const std::bad_alloc&) {

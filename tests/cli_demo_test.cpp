@@ -1,6 +1,8 @@
 // afterglaze demo and info end to end, through the loaded module.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -147,6 +149,63 @@ TEST(Info, NamesAFileThatIsNoModule) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err.rfind("afterglaze: " + (dir / "fake.so").string() + ": ", 0), 0u)
         << result.err;
+}
+
+TEST(DemoAgain, RemovesItsOwnEarlierFramesAndNothingElse) {
+    ScratchDir dir;
+    const auto out = dir / "demo";
+    auto demo = [&](const char* length) {
+        return RunTool({"demo", "-o", out.string(), "--size", "16x16", "--length", length, "-q",
+                        "--module", testing::ModulePath().string()},
+                       dir.path());
+    };
+    ASSERT_EQ(demo("4").exitCode, 0);
+    testing::WriteBytes(out / "8bit" / "blend" / "notes.txt", {'k'});
+    std::filesystem::create_directories(out / "8bit" / "old-choice");
+    testing::WriteBytes(out / "8bit" / "old-choice" / "frame.0001.png", {0});
+    testing::WriteBytes(out / "mine.png", {1});
+    const auto result = demo("2");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(out / "8bit" / "blend" / "frame.0002.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "8bit" / "blend" / "frame.0003.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "16bit" / "screen" / "frame.0004.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "8bit" / "old-choice"));
+    EXPECT_TRUE(std::filesystem::exists(out / "8bit" / "blend" / "notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(out / "mine.png"));
+}
+
+TEST(Version, PrintsTheToolsAndTheModulesOnEveryCommand) {
+    ScratchDir dir;
+    const std::string module = testing::ModulePath().string();
+    for (std::vector<std::string> args : {std::vector<std::string>{"--version", "--module", module},
+                                          {"render", "a.png", "--version", "--module=" + module},
+                                          {"info", module, "--version"},
+                                          {"validate", module, "--version"}}) {
+        const auto result = RunTool(args, dir.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out,
+                  "afterglaze 1.8.0\neffect version 1.8, release, build 0, from " + module + "\n")
+            << args[0];
+    }
+    const auto missing = RunTool({"--version", "--module", (dir / "none.so").string()}, dir.path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "afterglaze: " + (dir / "none.so").string() + ": no such module\n");
+}
+
+TEST(StandardOutput, AWriteErrorIsAnError) {
+    ScratchDir dir;
+    const std::string module = "'" + testing::ModulePath().string() + "'";
+    for (const std::string& args :
+         {std::string("--help"), "info " + module, "--version --module " + module}) {
+        const std::string command = "'" + testing::ToolPath().string() + "' " + args +
+                                    " >/dev/full 2>'" + (dir / "err").string() + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1) << args;
+        const auto err = testing::ReadBytes(dir / "err");
+        EXPECT_EQ(std::string(err.begin(), err.end()),
+                  "afterglaze: cannot write to standard output: No space left on device\n")
+            << args;
+    }
 }
 
 }  // namespace
