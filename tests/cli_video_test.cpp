@@ -21,6 +21,7 @@
 #include "cli/atomic_write.h"
 #include "cli/child_process.h"
 #include "cli/png_io.h"
+#include "cli/sample_scale.h"
 #include "tests/cli_test_support.h"
 #include "tests/cli_tool_runner.h"
 
@@ -268,8 +269,8 @@ TEST_F(RealFfmpeg, NoAlphaCompositesOverBlackAndLosslessCodecsKeepSixteenBitsExa
     for (int p = 0; p < 6 * 4; ++p) {
         const uint16_t* in = &frames[0].rgba[size_t(p) * 4];
         for (int c = 0; c < 3; ++c) {
-            const uint32_t premultiplied = (uint32_t(in[c]) * in[3] + 16384) / 32768;
-            const uint16_t expected = uint16_t((premultiplied * 65535 + 16384) / 32768);
+            const uint16_t expected =
+                uint16_t((uint32_t(HostToFile16(in[c])) * HostToFile16(in[3]) + 32767) / 65535);
             const uint16_t got =
                 uint16_t(uint8_t(raw[(p * 3 + c) * 2]) | uint8_t(raw[(p * 3 + c) * 2 + 1]) << 8);
             ASSERT_EQ(got, expected) << "pixel " << p << " channel " << c;
