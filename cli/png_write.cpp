@@ -63,9 +63,12 @@ struct Settings {
 
 Settings SettingsFor(PngCompression compression) {
     switch (compression) {
-        case PngCompression::Fast: return {PNG_FILTER_PAETH, 1, Z_RLE};
-        case PngCompression::Balanced: return {PNG_ALL_FILTERS, 3, Z_FILTERED};
-        case PngCompression::Small: return {PNG_ALL_FILTERS, 9, Z_FILTERED};
+        case PngCompression::Fast:
+            return {PNG_FILTER_PAETH, 1, Z_RLE};
+        case PngCompression::Balanced:
+            return {PNG_ALL_FILTERS, 3, Z_FILTERED};
+        case PngCompression::Small:
+            return {PNG_ALL_FILTERS, 9, Z_FILTERED};
     }
     return {PNG_ALL_FILTERS, 6, Z_FILTERED};
 }

@@ -297,6 +297,18 @@ HostServices::HostServices(HostSettings settings) : settings_(settings) {
 
 HostServices::~HostServices() = default;
 
+std::set<const void*> HostServices::LiveWorldPixels() const {
+    std::set<const void*> pixels;
+    for (const auto& [data, store] : worlds_) pixels.insert(data);
+    return pixels;
+}
+
+std::optional<PF_EffectWorld> HostServices::WorldRecord(const void* pixels) const {
+    const auto found = worlds_.find(pixels);
+    if (found == worlds_.end()) return std::nullopt;
+    return found->second->Describe();
+}
+
 void HostServices::ReclaimAbandonedWorlds() {
     for (const void* pixels : abandonedWorlds_) {
         const auto found = worlds_.find(pixels);

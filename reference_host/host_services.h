@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -83,9 +84,14 @@ class HostServices {
     std::size_t LiveWorlds() const { return worlds_.size(); }
     // Whether pixels are those of a live world.
     bool HoldsWorld(const void* pixels) const { return worlds_.count(pixels) != 0; }
+    // The first pixel of every live world, which names it.
+    std::set<const void*> LiveWorldPixels() const;
+    // The record new_world filled in for the live world at pixels, or nothing.
+    std::optional<PF_EffectWorld> WorldRecord(const void* pixels) const;
     // Live worlds whose dispose_world an armed fault refused: the effect was told it could not
     // give them back, so they are not its leak.
     std::size_t AbandonedWorlds() const { return abandonedWorlds_.size(); }
+    bool IsAbandoned(const void* pixels) const { return abandonedWorlds_.count(pixels) != 0; }
     // Takes those worlds back, as a host does when it unloads an effect.
     void ReclaimAbandonedWorlds();
     // Whether every live world's guard bytes are as the host left them.

@@ -54,7 +54,7 @@ void FailEachCall(CheckContext& context, const Scenario& scenario, EffectSession
 void CheckFailurePoints(CheckContext& context) {
     long calls = 0;
     int scenarios = 0;
-    for (const Scenario& scenario : LifecycleScenarios()) {
+    for (const Scenario& scenario : ScenariosToRun(context, "failure points")) {
         if (scenario.breaksProtocol || (scenario.heavy && context.options.level < kMaxLevel)) {
             continue;
         }

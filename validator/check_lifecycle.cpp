@@ -8,7 +8,7 @@ namespace afterglaze::validator {
 
 void CheckLifecycle(CheckContext& context) {
     int run = 0;
-    for (const Scenario& scenario : LifecycleScenarios()) {
+    for (const Scenario& scenario : ScenariosToRun(context, "lifecycle")) {
         if (scenario.breaksProtocol) continue;
         RunScenario(context, scenario, "lifecycle");
         ++run;

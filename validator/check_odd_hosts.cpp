@@ -3,9 +3,9 @@
 #include <cstring>
 #include <random>
 
-#include "host/parameters.h"
 #include "reference_host/reference_host.h"
 #include "validator/checks.h"
+#include "validator/effect_rules.h"
 #include "validator/input_frames.h"
 #include "validator/world_checks.h"
 
@@ -64,7 +64,8 @@ class OddHosts {
     // Sends cmd as the host would, but for the records given; false when an exception left.
     bool Send(PF_Cmd cmd, PF_InData& in, PF_OutData& out, refhost::ParamArray& params,
               PF_LayerDef* output, PF_Err& err, const char* scenario) {
-        PF_UserChangedParamExtra extra{PARAM_TRANSFER};
+        // As if the user had just changed Transfer.
+        PF_UserChangedParamExtra extra{effect_.parameters().IndexOf(kTransfer)};
         ++context_.report.totals().commands;
         try {
             err = effect_.module().mainEntry()(cmd, &in, &out, params.data(), output, &extra);

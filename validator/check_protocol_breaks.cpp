@@ -9,7 +9,7 @@ namespace afterglaze::validator {
 
 void CheckProtocolBreaks(CheckContext& context) {
     int run = 0;
-    for (const Scenario& scenario : LifecycleScenarios()) {
+    for (const Scenario& scenario : ScenariosToRun(context, "protocol breaks")) {
         if (!scenario.breaksProtocol) continue;
         RunScenario(context, scenario, "protocol breaks");
         ++run;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "accum/accum_sequence_data.h"
-#include "host/parameters.h"
+#include "reference_host/world_access.h"
 #include "validator/crash_report.h"
+#include "validator/effect_rules.h"
 #include "validator/input_frames.h"
 #include "validator/input_world.h"
 #include "validator/world_checks.h"
@@ -13,17 +13,19 @@ namespace afterglaze::validator {
 namespace {
 
 using refhost::CommandName;
+using refhost::IsDeep;
 
 std::string Code(PF_Err err) {
     return std::to_string(err);
 }
 
-bool IsDeep(const PF_EffectWorld& world) {
-    return (world.world_flags & PF_WorldFlag_DEEP) != 0;
-}
-
-bool IsClassic(A_long transfer) {
-    return transfer >= TRANSFER_BLEND_CLASSIC && transfer <= TRANSFER_COMPOSITE_UNDER_CLASSIC;
+// The item a popup's value selects, as the host shows it.
+std::string ChoiceOf(const refhost::ParameterSet& params, const char* label) {
+    const PF_ParamIndex index = params.IndexOf(label);
+    const std::vector<std::string> items = params.Choices(index);
+    const A_long value = params.At(index).u.pd.value;
+    return value >= 1 && value <= static_cast<A_long>(items.size()) ? items[value - 1]
+                                                                    : std::to_string(value);
 }
 
 // Commands the effect answers with 0 and nothing else: PF_OutData is left as the host made it.
@@ -80,8 +82,13 @@ bool EffectDriver::IsLive(int instance) const {
     return instance >= 0 && instance < instanceCount() && instances_[instance].live;
 }
 
-A_long EffectDriver::Transfer(int instance) const {
-    return instances_.at(instance).params.At(PARAM_TRANSFER).u.pd.value;
+std::string EffectDriver::TransferChoice(int instance) const {
+    return ChoiceOf(instances_.at(instance).params, kTransfer);
+}
+
+std::vector<std::string> EffectDriver::PopupItems(const char* label) const {
+    const refhost::ParameterSet& params = effect_->parameters();
+    return params.Choices(params.IndexOf(label));
 }
 
 void EffectDriver::Finding(const std::string& what) {
@@ -134,18 +141,13 @@ void EffectDriver::Apply(const Step& step) {
             instance->live = false;
             break;
         case StepKind::SetTransfer:
-            params->SetChoice(params->Label(PARAM_TRANSFER),
-                              params->Choices(PARAM_TRANSFER).at(step.value - 1));
-            Changed(*instance, PARAM_TRANSFER);
+            Changed(*instance, params->SetChoice(kTransfer, step.choice));
             break;
         case StepKind::SetAccumulation:
-            params->SetSlider(params->Label(PARAM_ACCUMULATION), step.value / 65536.0);
-            Changed(*instance, PARAM_ACCUMULATION);
+            Changed(*instance, params->SetSlider(kAccumulation, step.value / 65536.0));
             break;
         case StepKind::SetClearTo:
-            params->SetChoice(params->Label(PARAM_CLEAR_TO),
-                              params->Choices(PARAM_CLEAR_TO).at(step.value - 1));
-            Changed(*instance, PARAM_CLEAR_TO);
+            Changed(*instance, params->SetChoice(kClearTo, step.choice));
             break;
         case StepKind::UpdateParamsUi:
             UpdateParamsUi(*instance);
@@ -178,6 +180,7 @@ EffectDriver::Sent EffectDriver::Send(PF_Cmd cmd, Instance* instance, A_long tim
         (context_.fault.empty() ? "" : ", " + context_.fault) + ", step " +
         std::to_string(stepNumber_) + " (" + Describe(step_) + "): " + CommandName(cmd));
     host_->calls().TakeCalls();
+    const std::set<const void*> worldsBefore = host_->LiveWorldPixels();
     ++report_.totals().commands;
     Sent sent{true, PF_Err_NONE, {}};
     try {
@@ -187,6 +190,15 @@ EffectDriver::Sent EffectDriver::Send(PF_Cmd cmd, Instance* instance, A_long tim
         if (instance) instance->sequenceData = args.sequenceData;
     } catch (...) {
         sent.answered = false;
+    }
+    if (instance) {
+        // A world the command made is the instance's; one it disposed is gone.
+        const std::set<const void*> worldsAfter = host_->LiveWorldPixels();
+        for (const void* pixels : worldsAfter) {
+            if (worldsBefore.count(pixels) == 0) instance->worlds.insert(pixels);
+        }
+        std::erase_if(instance->worlds,
+                      [&](const void* pixels) { return worldsAfter.count(pixels) == 0; });
     }
     const ExpectedResult expected = ExpectedAnswer(host_->calls().TakeCalls());
     if (!sent.answered) {
@@ -222,25 +234,18 @@ void EffectDriver::CheckHost(const Instance* target) {
     }
 }
 
-const PF_EffectWorld* EffectDriver::AccumWorld(const Instance& instance) const {
-    if (instance.sequenceData == nullptr || !host_->handles().Holds(instance.sequenceData)) {
-        return nullptr;
+std::optional<PF_EffectWorld> EffectDriver::AccumWorld(const Instance& instance) const {
+    std::optional<PF_EffectWorld> found;
+    for (const void* pixels : instance.worlds) {
+        if (host_->IsAbandoned(pixels)) continue;
+        if (found) return std::nullopt;  // more than one: none of them is the image
+        found = host_->WorldRecord(pixels);
     }
-    const AccumSequenceData& block = AccumBlock(instance.sequenceData);
-    if (block.worldAllocated != 1 || !host_->HoldsWorld(block.accumWorld.data)) return nullptr;
-    return &block.accumWorld;
-}
-
-// The effect's own test: an image that fits is combined with, not made afresh.
-bool EffectDriver::AccumulationFits(const Instance& instance, const PF_EffectWorld& input,
-                                    const PF_EffectWorld& output) const {
-    const PF_EffectWorld* accum = AccumWorld(instance);
-    return accum != nullptr && accum->width == input.width && accum->height == input.height &&
-           IsDeep(*accum) == IsDeep(output);
+    return found;
 }
 
 void EffectDriver::NewInstance() {
-    instances_.push_back({effect_->parameters(), nullptr, true});
+    instances_.push_back({effect_->parameters(), nullptr, true, {}});
     Instance& instance = instances_.back();
     const Sent sent = Send(PF_Cmd_SEQUENCE_SETUP, &instance);
     if (!sent.answered || sent.result != PF_Err_NONE) {
@@ -256,8 +261,8 @@ void EffectDriver::NewInstance() {
         Finding("PF_Cmd_SEQUENCE_SETUP succeeded without a handle the host holds");
         return;
     }
-    if (AccumBlock(instance.sequenceData).worldAllocated != 0) {
-        Finding("a new block does not start without a world");
+    if (!instance.worlds.empty()) {
+        Finding("PF_Cmd_SEQUENCE_SETUP made a world: a new instance starts without one");
     }
     if (effect_->outFlags() & PF_OutFlag_SEND_UPDATE_PARAMS_UI) UpdateParamsUi(instance);
 }
@@ -270,8 +275,8 @@ void EffectDriver::SetupAgain(Instance& instance) {
         // Even when the old world cannot be disposed, the block stays, without a world.
         if (instance.sequenceData != before) {
             Finding("PF_Cmd_SEQUENCE_SETUP did not keep the block it was given");
-        } else if (AccumBlock(before).worldAllocated != 0) {
-            Finding("PF_Cmd_SEQUENCE_SETUP left the block with a world");
+        } else if (AccumWorld(instance)) {
+            Finding("PF_Cmd_SEQUENCE_SETUP left the instance with its world");
         }
     } else if (sent.result == PF_Err_NONE && instance.sequenceData == nullptr) {
         Finding("PF_Cmd_SEQUENCE_SETUP succeeded without a handle");
@@ -291,11 +296,13 @@ void EffectDriver::Render(Instance& instance, int number, const FrameSpec& frame
     // Given an output of another size than the input, a Classic choice writes nothing into an
     // accumulation image that fits the input and is not started afresh.
     const bool sameShape = SameShape(input.world(), output.world());
-    const bool leftAlone = !sameShape && !frame.inputOfOtherDepth && IsClassic(Transfer(number)) &&
-                           frame.time > 0 &&
-                           AccumulationFits(instance, input.world(), output.world());
-    const std::vector<unsigned char> accumBefore =
-        leftAlone ? PixelBytes(*AccumWorld(instance)) : std::vector<unsigned char>();
+    const std::optional<PF_EffectWorld> accumBefore = AccumWorld(instance);
+    const bool leftAlone = !sameShape && !frame.inputOfOtherDepth &&
+                           IsClassic(TransferChoice(number)) &&
+                           !TrailStartsAfresh(frame.time, accumBefore ? &*accumBefore : nullptr,
+                                              input.world(), output.world());
+    const std::vector<unsigned char> accumBytes =
+        leftAlone ? PixelBytes(*accumBefore) : std::vector<unsigned char>();
 
     PF_EffectWorld outputRecord = output.world();
     ++report_.totals().renders;
@@ -309,13 +316,13 @@ void EffectDriver::Render(Instance& instance, int number, const FrameSpec& frame
 
     if (leftAlone) {
         if (auto written = FirstOverwritten(output.world())) Finding(*written);
-        const PF_EffectWorld* accum = AccumWorld(instance);
-        if (accum == nullptr || PixelBytes(*accum) != accumBefore) {
+        const std::optional<PF_EffectWorld> accum = AccumWorld(instance);
+        if (!accum || PixelBytes(*accum) != accumBytes) {
             Finding("the accumulation image changed although the output did not fit it");
         }
     } else if (sameShape) {
-        const PF_EffectWorld* accum = AccumWorld(instance);
-        if (accum == nullptr) {
+        const std::optional<PF_EffectWorld> accum = AccumWorld(instance);
+        if (!accum) {
             Finding("no accumulation image after a successful render");
         } else if (!SameShape(*accum, output.world())) {
             Finding("the accumulation image is " + std::to_string(accum->width) + "x" +
@@ -344,13 +351,13 @@ void EffectDriver::UpdateParamsUi(Instance& instance) {
 bool EffectDriver::SendParamsUi(Instance& instance, PF_Cmd cmd, void* extra) {
     const Sent sent = Send(cmd, &instance, 0, nullptr, nullptr, extra);
     if (!sent.answered || sent.result != PF_Err_NONE) return false;
-    // Clear To is offered only where it matters: for "Blend" and "Blend - Classic".
-    const A_long transfer = instance.params.At(PARAM_TRANSFER).u.pd.value;
-    const bool enabled = transfer == TRANSFER_BLEND || transfer == TRANSFER_BLEND_CLASSIC;
-    const bool disabled = instance.params.At(PARAM_CLEAR_TO).ui_flags & PF_PUI_DISABLED;
+    const std::string transfer = ChoiceOf(instance.params, kTransfer);
+    const bool enabled = OffersClearTo(transfer);
+    const bool disabled =
+        instance.params.At(instance.params.IndexOf(kClearTo)).ui_flags & PF_PUI_DISABLED;
     if (disabled == enabled) {
         Finding(std::string("Clear To is ") + (disabled ? "disabled" : "enabled") +
-                " with Transfer choice " + std::to_string(transfer));
+                " with Transfer choice \"" + transfer + "\"");
     }
     return true;
 }

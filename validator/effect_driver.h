@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "reference_host/reference_host.h"
@@ -43,14 +46,18 @@ class EffectDriver {
     // Instances made so far, and whether one is still there.
     int instanceCount() const { return static_cast<int>(instances_.size()); }
     bool IsLive(int instance) const;
-    // The Transfer choice an instance renders with.
-    A_long Transfer(int instance) const;
+    // The Transfer choice an instance renders with, as its popup shows it.
+    std::string TransferChoice(int instance) const;
+    // A popup's items as the module declared them, "(-" separators included.
+    std::vector<std::string> PopupItems(const char* label) const;
 
   private:
     struct Instance {
         refhost::ParameterSet params;
         PF_Handle sequenceData = nullptr;
         bool live = true;
+        // Worlds new_world made during the instance's commands and not disposed since.
+        std::set<const void*> worlds;
     };
     struct Sent {
         bool answered;  // false when an exception left MainEntry
@@ -78,9 +85,9 @@ class EffectDriver {
     void Text(PF_Cmd cmd);
     void OtherCommand(PF_Cmd cmd);
 
-    const PF_EffectWorld* AccumWorld(const Instance& instance) const;
-    bool AccumulationFits(const Instance& instance, const PF_EffectWorld& input,
-                          const PF_EffectWorld& output) const;
+    // The instance's accumulation image, as the host sees it: the one world the effect made
+    // for the instance and still holds, not counting any whose disposal the host refused.
+    std::optional<PF_EffectWorld> AccumWorld(const Instance& instance) const;
 
     Report& report_;
     FindingContext context_;

@@ -1,9 +1,10 @@
 #include "validator/random_steps.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
-#include "host/parameters.h"
+#include "validator/effect_rules.h"
 #include "validator/input_frames.h"
 
 namespace afterglaze::validator {
@@ -34,6 +35,15 @@ uint32_t SeededChoices::Below(uint32_t bound) {
 
 A_long RandomSteps::Pick(std::initializer_list<A_long> values) {
     return values.begin()[choices_.Below(static_cast<uint32_t>(values.size()))];
+}
+
+std::string RandomSteps::PickItem(const std::vector<std::string>& items) {
+    if (std::all_of(items.begin(), items.end(), IsSeparator)) return {};
+    std::string item;
+    do {
+        item = items[choices_.Below(static_cast<uint32_t>(items.size()))];
+    } while (IsSeparator(item));
+    return item;
 }
 
 int RandomSteps::LiveInstance(const EffectDriver& driver) {
@@ -85,6 +95,10 @@ refhost::CallFault RandomSteps::Fault() {
 }
 
 Step RandomSteps::Next(const EffectDriver& driver) {
+    if (transferItems_.empty()) {
+        transferItems_ = driver.PopupItems(kTransfer);
+        clearToItems_ = driver.PopupItems(kClearTo);
+    }
     Step step;
     const int instance = LiveInstance(driver);
     const uint32_t roll = choices_.Below(100);
@@ -99,16 +113,14 @@ Step RandomSteps::Next(const EffectDriver& driver) {
             step.frame = NextFrame(instance);
         } else if (roll < 63) {
             step.kind = StepKind::SetTransfer;
-            do {
-                step.value = 1 + static_cast<A_long>(choices_.Below(TRANSFER_CHOICE_COUNT));
-            } while (step.value == TRANSFER_SEPARATOR);
+            step.choice = PickItem(transferItems_);
         } else if (roll < 69) {
             step.kind = StepKind::SetAccumulation;
             step.value =
                 Chance(30) ? Pick({0, 0x10000}) : static_cast<A_long>(choices_.Below(0x10000 + 1));
         } else if (roll < 73) {
             step.kind = StepKind::SetClearTo;
-            step.value = Pick({CLEAR_TO_TRANSPARENT, CLEAR_TO_CURRENT_FRAME});
+            step.choice = PickItem(clearToItems_);
         } else if (roll < 77) {
             step.kind = StepKind::UpdateParamsUi;
         } else if (roll < 81) {

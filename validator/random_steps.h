@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "validator/effect_driver.h"
 #include "validator/step.h"
@@ -47,10 +49,15 @@ class RandomSteps {
     int LiveInstance(const EffectDriver& driver);
     FrameSpec NextFrame(int instance);
     refhost::CallFault Fault();
+    // An item of the popup, separators aside, drawn by its position among all its items.
+    std::string PickItem(const std::vector<std::string>& items);
 
     Choices& choices_;
     RandomStepOptions options_;
     std::map<int, FrameSpec> lastFrames_;
+    // The popups' items as the module declares them; read at the first step.
+    std::vector<std::string> transferItems_;
+    std::vector<std::string> clearToItems_;
 };
 
 }  // namespace afterglaze::validator

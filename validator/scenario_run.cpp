@@ -1,8 +1,19 @@
 #include "validator/scenario_run.h"
 
 #include "validator/effect_driver.h"
+#include "validator/scenarios.h"
 
 namespace afterglaze::validator {
+
+std::vector<Scenario> ScenariosToRun(CheckContext& context, const char* check) {
+    try {
+        return LifecycleScenarios(context.options.module);
+    } catch (const std::exception& error) {
+        context.report.Finding({check, "the module's scenarios", context.options.seed, ""},
+                               std::string("the module could not be loaded: ") + error.what());
+        return {};
+    }
+}
 
 ScenarioRun RunScenario(CheckContext& context, const Scenario& scenario, const char* check,
                         EffectSession* session, const std::optional<refhost::CallFault>& fault) {

@@ -18,6 +18,10 @@ struct ScenarioRun {
     std::vector<refhost::CallRecord> journal;  // every call that could fail, in order
 };
 
+// The lifecycle scenarios for the module under check; none, and a finding of the check, when
+// the module cannot be loaded to read them.
+std::vector<Scenario> ScenariosToRun(CheckContext& context, const char* check);
+
 ScenarioRun RunScenario(CheckContext& context, const Scenario& scenario, const char* check,
                         EffectSession* session = nullptr,
                         const std::optional<refhost::CallFault>& fault = std::nullopt);

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
-#include "host/parameters.h"
+#include "reference_host/reference_host.h"
+#include "validator/effect_rules.h"
 
 namespace afterglaze::validator {
 namespace {
@@ -23,6 +25,10 @@ Step On(StepKind kind, int instance = 0) {
 
 Step Set(StepKind kind, A_long value, int instance = 0) {
     return MakeStep(kind, instance, value);
+}
+
+Step Choose(StepKind kind, std::string choice, int instance = 0) {
+    return ChoiceStep(kind, std::move(choice), instance);
 }
 
 Step RenderAt(A_long time, FrameSpec frame = {}, int instance = 0) {
@@ -44,27 +50,6 @@ FrameSpec Deep() {
     return Frame(37, 23, true);
 }
 
-// The choices the Transfer popup offers, by value; the separator is not one.
-std::vector<std::pair<A_long, std::string>> TransferChoices() {
-    std::vector<std::pair<A_long, std::string>> choices;
-    const std::string text = kTransferChoices;
-    std::size_t start = 0;
-    for (A_long value = 1; value <= TRANSFER_CHOICE_COUNT; ++value) {
-        const std::size_t bar = text.find('|', start);
-        const std::string name = text.substr(start, bar - start);
-        if (value != TRANSFER_SEPARATOR) choices.emplace_back(value, name);
-        start = bar + 1;
-    }
-    return choices;
-}
-
-std::string TransferName(A_long value) {
-    for (const auto& [choice, name] : TransferChoices()) {
-        if (choice == value) return name;
-    }
-    return std::to_string(value);
-}
-
 Scenario OneInstance() {
     return {"one instance, frame by frame",
             {New(), RenderAt(0), RenderAt(1), RenderAt(2), RenderAt(3), On(StepKind::Setdown)}};
@@ -72,8 +57,8 @@ Scenario OneInstance() {
 
 Scenario SideBySide() {
     Scenario scenario{"instances side by side", {New(), New(), New()}};
-    scenario.steps.push_back(Set(StepKind::SetTransfer, TRANSFER_SCREEN, 1));
-    scenario.steps.push_back(Set(StepKind::SetTransfer, TRANSFER_COMPOSITE_OVER_CLASSIC, 2));
+    scenario.steps.push_back(Choose(StepKind::SetTransfer, "Screen", 1));
+    scenario.steps.push_back(Choose(StepKind::SetTransfer, "Composite Over - Classic", 2));
     for (A_long time = 0; time < 3; ++time) {
         scenario.steps.push_back(RenderAt(time, Frame(37, 23), 0));
         scenario.steps.push_back(RenderAt(time, Frame(20, 10, true), 1));
@@ -128,8 +113,8 @@ Scenario SmallSizes() {
 
 Scenario EmptyFrames() {
     Scenario scenario{"empty frames", {New()}};
-    for (A_long transfer : {TRANSFER_BLEND, TRANSFER_SCREEN, TRANSFER_BLEND_CLASSIC}) {
-        scenario.steps.push_back(Set(StepKind::SetTransfer, transfer));
+    for (const char* transfer : {"Blend", "Screen", "Blend - Classic"}) {
+        scenario.steps.push_back(Choose(StepKind::SetTransfer, transfer));
         for (const auto& [width, height] : {std::pair{0, 0}, {0, 5}, {5, 0}}) {
             for (A_long time : {0, 1})
                 scenario.steps.push_back(RenderAt(time, Frame(width, height)));
@@ -147,24 +132,24 @@ Scenario FullHd() {
 }
 
 // Every Transfer choice at both depths, started afresh with each Clear To choice.
-Scenario EveryClearTo(A_long transfer, const std::string& name) {
-    return {"Transfer \"" + name + "\"",
-            {New(), Set(StepKind::SetTransfer, transfer), RenderAt(0), RenderAt(1), RenderAt(2),
-             RenderAt(3, Deep()), RenderAt(4, Deep()),
-             Set(StepKind::SetClearTo, CLEAR_TO_CURRENT_FRAME), RenderAt(0, Deep()),
-             RenderAt(1, Deep()), RenderAt(2)}};
+Scenario EveryClearTo(const std::string& transfer) {
+    return {
+        "Transfer \"" + transfer + "\"",
+        {New(), Choose(StepKind::SetTransfer, transfer), RenderAt(0), RenderAt(1), RenderAt(2),
+         RenderAt(3, Deep()), RenderAt(4, Deep()), Choose(StepKind::SetClearTo, "Current Frame"),
+         RenderAt(0, Deep()), RenderAt(1, Deep()), RenderAt(2)}};
 }
 
 Scenario ClearToWhileDisabled() {
     return {"Clear To kept while disabled",
-            {New(), Set(StepKind::SetClearTo, CLEAR_TO_CURRENT_FRAME),
-             Set(StepKind::SetTransfer, TRANSFER_SCREEN), RenderAt(0), RenderAt(1),
-             Set(StepKind::SetClearTo, CLEAR_TO_TRANSPARENT), RenderAt(0), RenderAt(1)}};
+            {New(), Choose(StepKind::SetClearTo, "Current Frame"),
+             Choose(StepKind::SetTransfer, "Screen"), RenderAt(0), RenderAt(1),
+             Choose(StepKind::SetClearTo, "Transparent"), RenderAt(0), RenderAt(1)}};
 }
 
-Scenario AccumulationValues(A_long transfer) {
-    Scenario scenario{"Accumulation values, \"" + TransferName(transfer) + "\"",
-                      {New(), Set(StepKind::SetTransfer, transfer)}};
+Scenario AccumulationValues(const std::string& transfer) {
+    Scenario scenario{"Accumulation values, \"" + transfer + "\"",
+                      {New(), Choose(StepKind::SetTransfer, transfer)}};
     A_long time = 0;
     for (A_long value : {0, kFixedOne, 1, kFixedOne - 1, 0x4000, 0x8000, 0xC000}) {
         scenario.steps.push_back(Set(StepKind::SetAccumulation, value));
@@ -184,8 +169,8 @@ Scenario RowStrides() {
     using refhost::RowLayout;
     Scenario scenario{"row strides", {New()}};
     A_long time = 0;
-    for (A_long transfer : {TRANSFER_BLEND, TRANSFER_DIFFERENCE, TRANSFER_BLEND_CLASSIC}) {
-        scenario.steps.push_back(Set(StepKind::SetTransfer, transfer));
+    for (const char* transfer : {"Blend", "Difference", "Blend - Classic"}) {
+        scenario.steps.push_back(Choose(StepKind::SetTransfer, transfer));
         for (bool deep : {false, true}) {
             scenario.steps.push_back(
                 RenderAt(time++, rows(deep, RowLayout::Tight, RowLayout::Padded)));
@@ -233,10 +218,10 @@ Scenario OutputOfAnotherSize() {
         return frame;
     };
     return {"output of another size than the input",
-            {New(), Set(StepKind::SetTransfer, TRANSFER_BLEND_CLASSIC), RenderAt(0), RenderAt(1),
+            {New(), Choose(StepKind::SetTransfer, "Blend - Classic"), RenderAt(0), RenderAt(1),
              RenderAt(2, into(38, 23)), RenderAt(3, into(37, 24)), RenderAt(4),
-             Set(StepKind::SetTransfer, TRANSFER_BLEND), RenderAt(5, into(38, 23)), RenderAt(6),
-             Set(StepKind::SetTransfer, TRANSFER_SCREEN), RenderAt(7, into(36, 22)), RenderAt(8)}};
+             Choose(StepKind::SetTransfer, "Blend"), RenderAt(5, into(38, 23)), RenderAt(6),
+             Choose(StepKind::SetTransfer, "Screen"), RenderAt(7, into(36, 22)), RenderAt(8)}};
 }
 
 // Only the Classic choices: the host's own services refuse worlds of two depths.
@@ -246,40 +231,44 @@ Scenario InputOfOtherDepth() {
     FrameSpec otherShallow;
     otherShallow.inputOfOtherDepth = true;
     Scenario scenario{"input of another depth than the output",
-                      {New(), Set(StepKind::SetTransfer, TRANSFER_BLEND_CLASSIC),
-                       RenderAt(0, Deep()), RenderAt(1, Deep()), RenderAt(2, other),
-                       Set(StepKind::SetTransfer, TRANSFER_COMPOSITE_UNDER_CLASSIC),
+                      {New(), Choose(StepKind::SetTransfer, "Blend - Classic"), RenderAt(0, Deep()),
+                       RenderAt(1, Deep()), RenderAt(2, other),
+                       Choose(StepKind::SetTransfer, "Composite Under - Classic"),
                        RenderAt(3, other), RenderAt(4), RenderAt(5, otherShallow)}};
     scenario.breaksProtocol = true;
     return scenario;
 }
 
-Scenario ParameterChanges() {
+Scenario ParameterChanges(const std::vector<std::string>& transferChoices) {
     Scenario scenario{"parameter changes", {New()}};
-    for (const auto& [value, name] : TransferChoices()) {
-        scenario.steps.push_back(Set(StepKind::SetTransfer, value));
+    for (const std::string& transfer : transferChoices) {
+        scenario.steps.push_back(Choose(StepKind::SetTransfer, transfer));
         scenario.steps.push_back(On(StepKind::UpdateParamsUi));
     }
     for (A_long value : {0, kFixedOne, 0x8000}) {
         scenario.steps.push_back(Set(StepKind::SetAccumulation, value));
     }
-    scenario.steps.push_back(Set(StepKind::SetClearTo, CLEAR_TO_CURRENT_FRAME));
-    scenario.steps.push_back(Set(StepKind::SetClearTo, CLEAR_TO_TRANSPARENT));
+    scenario.steps.push_back(Choose(StepKind::SetClearTo, "Current Frame"));
+    scenario.steps.push_back(Choose(StepKind::SetClearTo, "Transparent"));
     return scenario;
 }
 
 }  // namespace
 
-std::vector<Scenario> LifecycleScenarios() {
+std::vector<Scenario> LifecycleScenarios(const std::vector<std::string>& transferItems) {
+    std::vector<std::string> transferChoices;
+    for (const std::string& item : transferItems) {
+        if (!IsSeparator(item)) transferChoices.push_back(item);
+    }
     std::vector<Scenario> scenarios = {OneInstance(), SideBySide(),  FlattenAndRenderAgain(),
                                        DepthSwitch(), SizeChange(),  Times(),
                                        SmallSizes(),  EmptyFrames(), FullHd()};
-    for (const auto& [value, name] : TransferChoices()) {
-        scenarios.push_back(EveryClearTo(value, name));
+    for (const std::string& transfer : transferChoices) {
+        scenarios.push_back(EveryClearTo(transfer));
     }
     scenarios.push_back(ClearToWhileDisabled());
-    for (A_long transfer : {TRANSFER_BLEND, TRANSFER_SCREEN, TRANSFER_BLEND_CLASSIC,
-                            TRANSFER_COMPOSITE_UNDER_CLASSIC}) {
+    for (const char* transfer :
+         {"Blend", "Screen", "Blend - Classic", "Composite Under - Classic"}) {
         scenarios.push_back(AccumulationValues(transfer));
     }
     scenarios.push_back(RowStrides());
@@ -287,9 +276,16 @@ std::vector<Scenario> LifecycleScenarios() {
     scenarios.push_back(SetupAgain());
     scenarios.push_back(NoRenders());
     scenarios.push_back(OutputOfAnotherSize());
-    scenarios.push_back(ParameterChanges());
+    scenarios.push_back(ParameterChanges(transferChoices));
     scenarios.push_back(InputOfOtherDepth());
     return scenarios;
+}
+
+std::vector<Scenario> LifecycleScenarios(const std::filesystem::path& module) {
+    refhost::HostServices host;
+    const refhost::Effect effect(module, host);
+    const refhost::ParameterSet& params = effect.parameters();
+    return LifecycleScenarios(params.Choices(params.IndexOf(kTransfer)));
 }
 
 }  // namespace afterglaze::validator

@@ -20,7 +20,7 @@ std::string Frame(const FrameSpec& frame) {
     return text + " at time " + std::to_string(frame.time);
 }
 
-std::string Command(StepKind kind, A_long value) {
+std::string Command(StepKind kind, A_long value, const std::string& choice) {
     switch (kind) {
         case StepKind::NewInstance:
             return "new instance";
@@ -35,11 +35,11 @@ std::string Command(StepKind kind, A_long value) {
         case StepKind::Setdown:
             return "PF_Cmd_SEQUENCE_SETDOWN";
         case StepKind::SetTransfer:
-            return "Transfer set to choice " + std::to_string(value);
+            return "Transfer set to \"" + choice + "\"";
         case StepKind::SetAccumulation:
             return "Accumulation set to " + std::to_string(value) + "/65536";
         case StepKind::SetClearTo:
-            return "Clear To set to choice " + std::to_string(value);
+            return "Clear To set to \"" + choice + "\"";
         case StepKind::UpdateParamsUi:
             return "PF_Cmd_UPDATE_PARAMS_UI";
         case StepKind::About:
@@ -60,7 +60,7 @@ bool TargetsInstance(StepKind kind) {
 }  // namespace
 
 std::string Describe(const Step& step) {
-    std::string text = Command(step.kind, step.value);
+    std::string text = Command(step.kind, step.value, step.choice);
     if (TargetsInstance(step.kind)) text += " of instance " + std::to_string(step.instance);
     if (step.kind == StepKind::Render) text += ", " + Frame(step.frame);
     if (step.fault) text += ", with " + Describe(*step.fault) + " (counted from this step)";

@@ -22,9 +22,9 @@ enum class StepKind {
     Flatten,          // SEQUENCE_FLATTEN, as before a project is saved
     Resetup,          // SEQUENCE_RESETUP, as after it is opened
     Setdown,          // SEQUENCE_SETDOWN: the instance is gone
-    SetTransfer,      // value: the choice; then USER_CHANGED_PARAM and UPDATE_PARAMS_UI
+    SetTransfer,      // choice; then USER_CHANGED_PARAM and UPDATE_PARAMS_UI
     SetAccumulation,  // value: 16.16, 0 to 0x10000; then UPDATE_PARAMS_UI
-    SetClearTo,       // value: the choice; then UPDATE_PARAMS_UI
+    SetClearTo,       // choice; then UPDATE_PARAMS_UI
     UpdateParamsUi,   // UPDATE_PARAMS_UI with nothing changed
     About,
     Options,
@@ -53,6 +53,7 @@ struct Step {
     int instance = 0;  // instances are numbered in the order they were made
     FrameSpec frame;
     A_long value = 0;
+    std::string choice;  // a popup item as the module names it, "Screen"
     // Armed just before the step and disarmed after it; counted from the step's start.
     std::optional<refhost::CallFault> fault;
 };
@@ -63,6 +64,13 @@ inline Step MakeStep(StepKind kind, int instance = 0, A_long value = 0) {
     step.kind = kind;
     step.instance = instance;
     step.value = value;
+    return step;
+}
+
+// SetTransfer or SetClearTo: the popup set to choice.
+inline Step ChoiceStep(StepKind kind, std::string choice, int instance = 0) {
+    Step step = MakeStep(kind, instance);
+    step.choice = std::move(choice);
     return step;
 }
 

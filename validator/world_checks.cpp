@@ -2,16 +2,13 @@
 
 #include <cstring>
 
+#include "reference_host/world_access.h"
+
 namespace afterglaze::validator {
 namespace {
 
-bool IsDeep(const PF_EffectWorld& world) {
-    return (world.world_flags & PF_WorldFlag_DEEP) != 0;
-}
-
-std::size_t PixelSize(const PF_EffectWorld& world) {
-    return IsDeep(world) ? sizeof(PF_Pixel16) : sizeof(PF_Pixel8);
-}
+using refhost::IsDeep;
+using refhost::PixelSize;
 
 const unsigned char* Pixel(const PF_EffectWorld& world, A_long x, A_long y) {
     return reinterpret_cast<const unsigned char*>(world.data) + int64_t{y} * world.rowbytes +
