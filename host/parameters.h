@@ -16,7 +16,7 @@ enum ParamIndex {
 };
 
 // Values of the Transfer popup. Saved projects hold these numbers: never reorder them.
-enum TransferMode : A_long {
+enum TransferChoice : A_long {
     TRANSFER_BLEND = 1,
     TRANSFER_COMPOSITE_OVER = 2,
     TRANSFER_COMPOSITE_UNDER = 3,

@@ -1,4 +1,4 @@
-#include "reference_host/frame_pattern.h"
+#include "reference_host/moving_pattern.h"
 
 #include <algorithm>
 
