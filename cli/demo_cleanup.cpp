@@ -13,9 +13,8 @@ void RemoveIfEmpty(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void RemoveEarlierDemoFrames(const std::filesystem::path& dir,
-                             const std::vector<std::string>& depthFolders,
-                             const std::string& frameName) {
+void RemoveDemoFrames(const std::filesystem::path& dir,
+                      const std::vector<std::string>& depthFolders, const std::string& frameName) {
     const SequenceName frames(frameName);
     for (const std::string& depth : depthFolders) {
         const std::filesystem::path depthDir = dir / depth;

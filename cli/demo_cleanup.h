@@ -1,5 +1,6 @@
-// Before a demo writes into its folder, the frames an earlier demo left there go: a shorter
-// --length or a module with other choices must not leave old frames beside the new ones.
+// The frames a demo writes, removed before a demo writes into its folder (a shorter --length
+// or a module with other choices must not leave old frames beside the new ones) and after a
+// demo is cut short.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +12,7 @@ namespace afterglaze::cli {
 // Removes dir/<depth folder>/<any row>/<frame files named as frameName names them>, and the
 // row and depth folders this leaves empty. Nothing else is touched: a file of another name
 // stays, and so does the folder holding it.
-void RemoveEarlierDemoFrames(const std::filesystem::path& dir,
-                             const std::vector<std::string>& depthFolders,
-                             const std::string& frameName);
+void RemoveDemoFrames(const std::filesystem::path& dir,
+                      const std::vector<std::string>& depthFolders, const std::string& frameName);
 
 }  // namespace afterglaze::cli

@@ -22,6 +22,7 @@
 #include "cli/demo_page.h"
 #include "cli/effect_runner.h"
 #include "cli/frame_pipeline.h"
+#include "cli/interrupts.h"
 #include "cli/module_file.h"
 #include "cli/png_io.h"
 #include "cli/progress.h"
@@ -230,6 +231,7 @@ class DemoRenderer {
     // The row's next frame: rendered (but for the source row), written, and put on the sheet
     // if it is one of the sheet's columns.
     void Step(DemoRow& row) {
+        ThrowIfInterrupted();
         const int index = row.done;
         const HostFrame& clip = clips_[row.depth].frames[index % kClipFrames];
         // One pool for both depths, its buffers reshaped in place, so that there are only ever
@@ -268,6 +270,7 @@ class DemoRenderer {
 }  // namespace
 
 int RunDemo(const DemoOptions& options) {
+    const InterruptScope interrupts;
     const std::filesystem::path module = ModulePathFrom(options.module);
     const std::vector<Choice> transfers =
         OfferedChoices(HostedEffect(module).PopupItems("Transfer"));
@@ -275,13 +278,21 @@ int RunDemo(const DemoOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw CliError(dir.string() + ": cannot create the directory: " + ec.message());
-    RemoveEarlierDemoFrames(dir, {DepthDirectory(8), DepthDirectory(16)}, kFrameName);
+    RemoveDemoFrames(dir, {DepthDirectory(8), DepthDirectory(16)}, kFrameName);
 
     const int choices = int(transfers.size());
     ProgressReporter progress(stderr, 2 * choices * options.length, options.quiet,
                               isatty(STDERR_FILENO));
     DemoRenderer renderer(options, module, transfers, progress);
-    renderer.Render();
+    try {
+        renderer.Render();
+        ThrowIfInterrupted();
+    } catch (...) {
+        // A demo cut short, by an interrupt or a failure, leaves none of its frames.
+        progress.Finish();
+        RemoveDemoFrames(dir, {DepthDirectory(8), DepthDirectory(16)}, kFrameName);
+        throw;
+    }
     const std::string sheet8 = "contact-sheet.png";
     const std::string sheet16 = "contact-sheet-16bit.png";
     // The sheets are written once and meant to be passed around: compress them hard.

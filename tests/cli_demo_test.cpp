@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -172,6 +173,24 @@ TEST(DemoAgain, RemovesItsOwnEarlierFramesAndNothingElse) {
     EXPECT_FALSE(std::filesystem::exists(out / "8bit" / "old-choice"));
     EXPECT_TRUE(std::filesystem::exists(out / "8bit" / "blend" / "notes.txt"));
     EXPECT_TRUE(std::filesystem::exists(out / "mine.png"));
+}
+
+TEST(DemoInterrupted, EndsAsAFailureAndLeavesNoneOfItsFrames) {
+    ScratchDir dir;
+    const auto out = dir / "demo";
+    const auto errFile = dir / "err";
+    testing::RunningTool tool({"demo", "-o", out.string(), "--size", "320x180", "--length", "10000",
+                               "--module", testing::ModulePath().string(), "-q"},
+                              "/usr/bin:/bin", errFile);
+    ASSERT_TRUE(testing::WaitFor(
+        [&] { return std::filesystem::exists(out / "8bit" / "blend" / "frame.0002.png"); }));
+    kill(tool.pid(), SIGINT);
+    EXPECT_EQ(tool.Wait(), 128 + SIGINT);
+    const auto err = testing::ReadBytes(errFile);
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "afterglaze: interrupted by SIGINT; the files this render wrote are removed\n");
+    const auto left = dir.Files();
+    EXPECT_EQ(left, std::vector<std::string>{"err"});
 }
 
 TEST(Version, PrintsTheToolsAndTheModulesOnEveryCommand) {

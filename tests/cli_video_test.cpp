@@ -2,13 +2,9 @@
 // ratio, codecs and alpha per container, audio carried over, --frames counted from 0. Stand-in
 // scripts remain only for what a real ffmpeg does not do on demand: deliver too few or too
 // many frames, fail an encode, or stall while a signal arrives.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -452,50 +448,6 @@ TEST_F(StandInFfmpeg, AFailedEncodeShowsFfmpegsLastLineAndLeavesNothing) {
     EXPECT_EQ(CountEntries(out_), 0);
 }
 
-// The tool, started and left running while a test sends it a signal.
-struct RunningTool {
-    pid_t pid = -1;
-
-    RunningTool(const std::vector<std::string>& args, const std::string& path,
-                const std::filesystem::path& errFile) {
-        std::vector<std::string> strings = {testing::ToolPath().string()};
-        strings.insert(strings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : strings) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"PATH=" + path};
-        std::vector<char*> envp = {env[0].data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-    ~RunningTool() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            Wait();
-        }
-    }
-
-    int Wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    }
-};
-
-bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST_F(StandInFfmpeg, ASignalEndsTheRenderAsAFailureAndLeavesNothing) {
     // One frame, then the decoder stalls: the tool is caught in the middle of its render.
     SetDecoder(1, "exec sleep 30");
@@ -512,17 +464,17 @@ TEST_F(StandInFfmpeg, ASignalEndsTheRenderAsAFailureAndLeavesNothing) {
         std::filesystem::remove(pidFile_);
         std::filesystem::remove(encoderPidFile);
         const auto errFile = dir_ / "tool.err";
-        RunningTool tool(RenderArgs((out_ / c.output).string()), SearchPath(), errFile);
+        testing::RunningTool tool(RenderArgs((out_ / c.output).string()), SearchPath(), errFile);
         // The first frame is out (or, for a video, ffmpeg has begun writing the file).
         // Caught after the first frame: written as a file, or taken by the video encoder.
-        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(pidFile_); })) << c.name;
+        ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(pidFile_); })) << c.name;
         if (std::string(c.output).ends_with(".png")) {
-            ASSERT_TRUE(WaitFor([&] { return CountEntries(out_) > 0; })) << c.name;
+            ASSERT_TRUE(testing::WaitFor([&] { return CountEntries(out_) > 0; })) << c.name;
         } else {
-            ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(encoderPidFile); }));
+            ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(encoderPidFile); }));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        kill(tool.pid, c.signal);
+        kill(tool.pid(), c.signal);
         EXPECT_EQ(tool.Wait(), 128 + c.signal) << c.name;
         const auto err = testing::ReadBytes(errFile);
         EXPECT_EQ(std::string(err.begin(), err.end()),
@@ -535,7 +487,8 @@ TEST_F(StandInFfmpeg, ASignalEndsTheRenderAsAFailureAndLeavesNothing) {
             pid_t child = 0;
             std::ifstream(file) >> child;
             ASSERT_GT(child, 0);
-            EXPECT_TRUE(WaitFor([&] { return kill(child, 0) != 0; })) << c.name << " " << file;
+            EXPECT_TRUE(testing::WaitFor([&] { return kill(child, 0) != 0; }))
+                << c.name << " " << file;
         }
     }
 }
