@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
                                 std::to_string(bench::NotCachedBytes()));
     bench::RegisterKernelBenchmarks();
     bench::RegisterHostBenchmarks();
+#ifdef AFTERGLAZE_BENCH_RENDER_LOOP
+    bench::RegisterRenderLoopBenchmarks();
+#endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

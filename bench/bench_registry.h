@@ -37,5 +37,6 @@ void Register(const std::string& name, Function function, Args... args) {
 
 void RegisterKernelBenchmarks();
 void RegisterHostBenchmarks();
+void RegisterRenderLoopBenchmarks();  // only where the command is built (it needs libpng)
 
 }  // namespace afterglaze::bench

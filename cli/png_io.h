@@ -48,8 +48,8 @@ class PngDecoder {
     std::unique_ptr<State> state_;
 };
 
-// How hard the writer works: frames are written Fast (one fixed row filter, zlib's run-length
-// strategy); Balanced is libpng's per-row filter choice at level 3, as frames were written
+// How hard the writer works: frames are written Fast (one fixed row filter, zlib's fastest
+// level); Balanced is libpng's per-row filter choice at level 3, as frames were written
 // before; a picture written once, such as a contact sheet, is written Small (libpng's filter
 // choice at level 9).
 enum class PngCompression { Fast, Balanced, Small };

@@ -50,11 +50,12 @@ extern "C" void WriteToBuffer(png_structp png, png_bytep data, size_t length) {
 
 extern "C" void FlushBuffer(png_structp) {}
 
-// Frames use the Paeth filter on every row and zlib's run-length strategy: after Paeth's
-// prediction most of what is left is small residuals and runs, which Huffman coding of runs
-// handles about as well as a full match search, at a fraction of its time. On footage with
-// grain this writes smaller files than libpng's per-row choice of filter at level 3, which tries
-// five filters on every row, and in well under half its time; on flat synthetic frames too.
+// Frames use the Up filter on every row (each byte less the one above it) and zlib's fastest
+// level. On the frames measured (flat synthetic ones at 8 and 16 bits, footage with grain) this
+// writes files within a few percent of libpng's per-row choice of filter at level 3, which tries
+// five filters on every row, in a third to a half of its time, and Up is the cheapest filter to
+// undo on reading. zlib's run-length strategy is faster still on grain, but writes 16-bit
+// gradients ten times larger.
 struct Settings {
     int filters;
     int level;
@@ -64,7 +65,7 @@ struct Settings {
 Settings SettingsFor(PngCompression compression) {
     switch (compression) {
         case PngCompression::Fast:
-            return {PNG_FILTER_PAETH, 1, Z_RLE};
+            return {PNG_FILTER_UP, 1, Z_DEFAULT_STRATEGY};
         case PngCompression::Balanced:
             return {PNG_ALL_FILTERS, 3, Z_FILTERED};
         case PngCompression::Small:
