@@ -4,7 +4,6 @@
 // allocations it makes per frame once it runs. Two kinds of 1080p frame: the demo's clip (flat
 // shapes over a gradient) and a photographic one (smooth structure under grain).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,7 +61,7 @@ void DrawPhotoFrame(PF_EffectWorld& world, int index) {
                 *refhost::PixelAt<PF_Pixel16>(world, x, y) = {uint16_t(max), s[0], s[1], s[2]};
             } else {
                 *refhost::PixelAt<PF_Pixel8>(world, x, y) = {A_u_char(max), A_u_char(s[0]),
-                                                              A_u_char(s[1]), A_u_char(s[2])};
+                                                             A_u_char(s[1]), A_u_char(s[2])};
             }
         }
     }

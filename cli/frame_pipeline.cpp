@@ -192,7 +192,7 @@ int PipelineSlots(int threads) {
     // One thread does each frame's stages in turn and needs one slot. More threads need a slot
     // for each frame being read or written, the one being rendered, and a little slack so that
     // reading can run ahead while a slow write finishes.
-    return threads <= 1 ? 1 : threads + 3;
+    return threads <= 1 ? 1 : threads + 2;
 }
 
 bool RunFramePipeline(int count, const FrameStages& stages, const PipelineOptions& options) {

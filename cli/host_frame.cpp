@@ -4,14 +4,15 @@
 
 namespace afterglaze::cli {
 
-void HostFrame::Reshape(const std::string& name, int width, int height, int depth) {
+void HostFrame::Reshape(std::string_view name, int width, int height, int depth) {
     if (image_ && width == this->width() && height == this->height() && depth == this->depth()) {
         return;
     }
     constexpr int kMaxSide = refhost::kMaxWorldDimension;
     if (width > kMaxSide || height > kMaxSide) {
-        throw CliError(name + ": is " + std::to_string(width) + "x" + std::to_string(height) +
-                       "; the host renders at most " + std::to_string(kMaxSide) + " pixels a side");
+        throw CliError(std::string(name) + ": is " + std::to_string(width) + "x" +
+                       std::to_string(height) + "; the host renders at most " +
+                       std::to_string(kMaxSide) + " pixels a side");
     }
     image_.reset();  // the old memory goes before the new is taken
     image_.emplace(width, height,

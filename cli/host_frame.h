@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "reference_host/image.h"
 #include "reference_host/world_access.h"
@@ -15,7 +16,7 @@ class HostFrame {
   public:
     // Makes the frame width x height at depth bits, keeping the memory when nothing changes.
     // `name` names the frame in the CliError thrown for a size the host cannot render.
-    void Reshape(const std::string& name, int width, int height, int depth);
+    void Reshape(std::string_view name, int width, int height, int depth);
 
     bool empty() const { return !image_; }
     int width() const { return image_ ? int(image_->width()) : 0; }

@@ -184,7 +184,7 @@ PngDecoder::~PngDecoder() = default;
 PngHeader PngDecoder::Open(const std::filesystem::path& path) {
     State& s = *state_;
     s.Close();
-    s.name = path.string();
+    s.name.assign(path.native());  // keeps its memory from file to file
     s.file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (s.file.fd < 0) {
         if (errno == ENOENT) s.Fail("no such file");

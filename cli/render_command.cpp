@@ -98,7 +98,7 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
         previousHeight = input.height();
         // Frames count from the first rendered one, with gaps kept: time follows the numbers.
         const int frame = source.NumberAt(i) - firstNumber;
-        output.Reshape(source.NameAt(i), input.width(), input.height(), depth);
+        output.Reshape("the output", input.width(), input.height(), depth);
         layer.SetAccumulation(options.accumulation.FixedAt(frame));
         layer.Render(input.world(), output.world(), frame);
     };

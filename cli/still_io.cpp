@@ -11,7 +11,7 @@ StillHeader StillReader::ReadHeader(const std::filesystem::path& path) {
 
 void StillReader::Read(const std::filesystem::path& path, HostFrame& frame, int depth) {
     const PngHeader header = png_.Open(path);
-    frame.Reshape(path.string(), header.width, header.height, depth);
+    frame.Reshape(path.native(), header.width, header.height, depth);
     png_.Read(frame.world());
 }
 
