@@ -68,12 +68,10 @@ inline __m256i Pack(__m256i low, __m256i high) {
     return _mm256_or_si256(low, _mm256_slli_epi32(high, 16));
 }
 
-// p = accA * amount, then 0 at or below 0, 32768 at or above 32768, truncated between.
+// p = accA * amount, truncated. The rows run only for amounts in 0..1 (RunClassicKernel sends any
+// other to the scalar form), where p lies in 0..32768 and the definition's clamps never act.
 inline __m256i FadedAlpha(__m256i accA, __m256 amount) {
-    const __m256 p = _mm256_mul_ps(_mm256_cvtepi32_ps(accA), amount);
-    const __m256 clamped =
-        _mm256_min_ps(_mm256_max_ps(p, _mm256_setzero_ps()), _mm256_set1_ps(32768.0f));
-    return _mm256_cvttps_epi32(clamped);
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(accA), amount));
 }
 
 inline __m256i Mul(__m256i a, __m256i b) {
@@ -99,15 +97,16 @@ inline __m256 ShortReciprocal(__m256 d) {
     return _mm256_div_ps(_mm256_set1_ps(1.0f - 0x1p-21f), d);
 }
 
-// n / d, truncated, for n <= 2^30 and 1 <= d <= 32768, with shortReciprocal from d. The
+// n / d, truncated, for n <= 2^30 and 1 <= d <= 32768, with shortReciprocal from d and
+// dMinusOne = d - 1. The
 // single-precision estimate n * shortReciprocal carries three roundings of at most 2^-24 each,
 // together less than the 2^-21 the reciprocal is shortened by, so it stays below n / d; and with
 // the quotient at most 2^15 it falls short by less than 0.03. Its truncation is therefore the
 // quotient or one less, and one exact remainder test in 32 bits settles which.
-inline __m256i Divide(__m256i n, __m256i d, __m256 shortReciprocal) {
+inline __m256i Divide(__m256i n, __m256i d, __m256i dMinusOne, __m256 shortReciprocal) {
     const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), shortReciprocal));
     const __m256i r = _mm256_sub_epi32(n, Mul(q, d));
-    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(d, _mm256_set1_epi32(1))));
+    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, dMinusOne));
 }
 
 // alpha, and the colours of p1 and p2 mixed by the weights w1 and w2.
@@ -120,9 +119,10 @@ inline Pixels16 Mix(__m256i alpha, __m256i w1, const Channels& p1, __m256i w2, c
     const __m256i sum = _mm256_add_epi32(w1, w2);
     const __m256i noWeight = _mm256_cmpeq_epi32(sum, _mm256_setzero_si256());
     const __m256i w = _mm256_sub_epi32(w1, noWeight), d = _mm256_sub_epi32(sum, noWeight);
+    const __m256i dMinusOne = _mm256_sub_epi32(d, _mm256_set1_epi32(1));
     const __m256 reciprocal = ShortReciprocal(_mm256_cvtepi32_ps(d));
     const auto colour = [&](__m256i c1, __m256i c2) {
-        return Divide(_mm256_add_epi32(Mul(w, c1), Mul(w2, c2)), d, reciprocal);
+        return Divide(_mm256_add_epi32(Mul(w, c1), Mul(w2, c2)), d, dMinusOne, reciprocal);
     };
     return Join(Pack(alpha, colour(p1.red, p2.red)),
                 Pack(colour(p1.green, p2.green), colour(p1.blue, p2.blue)));

@@ -65,93 +65,114 @@ struct Blend {
 
 // ---- Composites. ----
 
-// p = accA * amount, then 0 at or below 0, 255 at or above 255, truncated between.
-inline __m256i FadedAlpha(__m256i accA, __m256 amount) {
-    const __m256 p = _mm256_mul_ps(_mm256_cvtepi32_ps(accA), amount);
-    const __m256 clamped =
-        _mm256_min_ps(_mm256_max_ps(p, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-    return _mm256_cvttps_epi32(clamped);
-}
+// The faded alpha fa = accA * amount, truncated. The rows run only for amounts in 0..1
+// (RunClassicKernel sends any other to the scalar form), where the product lies in 0..255 and the
+// definition's clamps never act.
+//
+// For an amount V / 65536 with V below 65536, which the render passes for every Accumulation
+// but 100 %, the product accA * V / 65536 is below 2^24 and so exact in single precision: fa is
+// (accA * V) >> 16, the high half of one 16-bit multiply.
+struct FadeByV {
+    __m256i v;
+
+    __m256i operator()(__m256i accA) const { return _mm256_mulhi_epu16(accA, v); }
+};
+
+// Any other amount: the single-precision steps themselves.
+struct FadeInSinglePrecision {
+    __m256 amount;
+
+    __m256i operator()(__m256i accA) const {
+        return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(accA), amount));
+    }
+};
 
 // a * b for lanes holding 0..255: the product fits the low 16 bits, the high ones stay 0.
 inline __m256i MulSmall(__m256i a, __m256i b) {
     return _mm256_mullo_epi16(a, b);
 }
 
-// The new alpha inA + fa - (inA * fa) / 255, from own (the alpha whose pixel has the weight
-// own * 255) and the other pixel's weight w = other * (255 - own). As own * other = 255 * other
-// - w, the quotient is other - ceil(w / 255), and the new alpha own + ceil(w / 255). The
-// division is (x * 0x8081) >> 23, exact for x <= 65535.
-inline __m256i NewAlpha(__m256i own, __m256i otherWeight) {
-    const __m256i roundedUp = _mm256_add_epi32(otherWeight, _mm256_set1_epi32(254));
-    const __m256i quotient =
-        _mm256_srli_epi32(_mm256_mulhi_epu16(roundedUp, _mm256_set1_epi32(0x8081)), 7);
-    return _mm256_add_epi32(own, quotient);
+// (w1 * c1 + w2 * c2) / d for one colour channel. At this depth the numerator is an integer
+// below 2^24 and so exact in single precision, and d <= 255 * 255 keeps a quotient's fraction
+// (at least 1 / d) far above the division's rounding error: the truncated float quotient is
+// the integer one. The products are formed in integers, off the pipes the division and the
+// conversions keep busy.
+inline __m256i WeightedColour(__m256i w1, __m256i c1, __m256i w2, __m256i c2, __m256 d) {
+    const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(w1, c1), _mm256_mullo_epi32(w2, c2));
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), d));
 }
 
-// (w1 * c1 + w2 * c2) / d for one colour channel. At this depth every product and sum is an
-// integer below 2^24 and so exact in single precision, and d <= 255 * 255 keeps a quotient's
-// fraction (at least 1 / d) far above the division's rounding error: the truncated float
-// quotient is the integer one.
-inline __m256i WeightedColour(__m256 w1, __m256i c1, __m256 w2, __m256i c2, __m256 d) {
-    const __m256 sum = _mm256_add_ps(_mm256_mul_ps(w1, _mm256_cvtepi32_ps(c1)),
-                                     _mm256_mul_ps(w2, _mm256_cvtepi32_ps(c2)));
-    return _mm256_cvttps_epi32(_mm256_div_ps(sum, d));
-}
-
-// alpha, and the colours of p1 and p2 mixed by the weights w1 and w2.
+// p1 composited over p2, where a1 is p1's alpha and a2 the alpha p2 has in the mix: the new
+// alpha a1 + a2 - (a1 * a2) / 255, and the colours mixed by the weights w1 = 255 * a1 and
+// w2 = a2 * (255 - a1). Over is the input over the faded accumulation (a1 = inA, a2 = fa),
+// Under the faded accumulation over the input (a1 = fa, a2 = inA).
+//
+// The new alpha depends on the weights alone: w1 + w2 = 255 * (a1 + a2) - a1 * a2, so it is
+// ceil((w1 + w2) / 255) = ((w1 + w2 + 254) * 0x8081) >> 23, exact as w1 + w2 + 254 <= 65279.
 //
 // The weights give every shortcut of the definition its pixel: where one weight is 0 the
-// colours are the other pixel's. Only where both are 0 (both alphas 0) is there no divisor;
-// there p1's weight is taken as 1, which yields p1's colours, as the definition has it, and
-// keeps every lane's division defined.
-inline __m256i Mix(__m256i alpha, __m256i w1, const Channels& p1, __m256i w2, const Channels& p2) {
+// colours are the other pixel's (fa = 0 or inA = 0; inA = 255 in Over and fa = 255 in Under
+// make w2 = 0). Only where both are 0 (both alphas 0) is there no divisor; there p1's weight
+// is taken as 1, which yields p1's colours, as the definition has it, and keeps every lane's
+// division defined.
+inline __m256i Composite(__m256i a1, const Channels& p1, __m256i a2, const Channels& p2) {
+    const __m256i w1 = MulSmall(a1, _mm256_set1_epi32(255));
+    const __m256i w2 = MulSmall(a2, _mm256_sub_epi32(_mm256_set1_epi32(255), a1));
     const __m256i sum = _mm256_add_epi32(w1, w2);
+    const __m256i alpha =
+        _mm256_srli_epi32(_mm256_mulhi_epu16(_mm256_add_epi32(sum, _mm256_set1_epi32(254)),
+                                             _mm256_set1_epi32(0x8081)),
+                          7);
     const __m256i noWeight = _mm256_cmpeq_epi32(sum, _mm256_setzero_si256());
-    const __m256 w1f = _mm256_cvtepi32_ps(_mm256_sub_epi32(w1, noWeight));
-    const __m256 w2f = _mm256_cvtepi32_ps(w2);
+    const __m256i w1OrOne = _mm256_sub_epi32(w1, noWeight);
     const __m256 d = _mm256_cvtepi32_ps(_mm256_sub_epi32(sum, noWeight));
-    return Join(alpha, WeightedColour(w1f, p1.red, w2f, p2.red, d),
-                WeightedColour(w1f, p1.green, w2f, p2.green, d),
-                WeightedColour(w1f, p1.blue, w2f, p2.blue, d));
+    return Join(alpha, WeightedColour(w1OrOne, p1.red, w2, p2.red, d),
+                WeightedColour(w1OrOne, p1.green, w2, p2.green, d),
+                WeightedColour(w1OrOne, p1.blue, w2, p2.blue, d));
 }
 
-// The shortcuts fa = 0 and inA = 255 (the input) and inA = 0 (fa with the accumulation's
-// colours) are what the weights give: wa = 0, wa = 0 and wi = 0. Both alphas 0 leave the input.
+// Both alphas 0 leave the input.
+template <typename Fade>
 struct CompositeOver {
-    __m256 amount;
+    Fade fade;
 
     __m256i operator()(__m256i inPixels, __m256i accPixels) const {
         const Channels in = Split(inPixels), acc = Split(accPixels);
-        const __m256i fa = FadedAlpha(acc.alpha, amount);
-        const __m256i wi = _mm256_sub_epi32(_mm256_slli_epi32(in.alpha, 8), in.alpha);
-        const __m256i wa = MulSmall(fa, _mm256_sub_epi32(_mm256_set1_epi32(255), in.alpha));
-        return Mix(NewAlpha(in.alpha, wa), wi, in, wa, acc);
+        return Composite(in.alpha, in, fade(acc.alpha), acc);
     }
 };
 
-// The shortcuts inA = 0 (fa with the accumulation's colours), fa = 255 (alpha 255 with them)
-// and fa = 0 (the input) are what the weights give: wi = 0, wi = 0 and wa = 0. Both alphas 0
-// leave alpha 0 with the accumulation's colours.
+// Both alphas 0 leave alpha 0 with the accumulation's colours.
+template <typename Fade>
 struct CompositeUnder {
-    __m256 amount;
+    Fade fade;
 
     __m256i operator()(__m256i inPixels, __m256i accPixels) const {
         const Channels in = Split(inPixels), acc = Split(accPixels);
-        const __m256i fa = FadedAlpha(acc.alpha, amount);
-        const __m256i wa = _mm256_sub_epi32(_mm256_slli_epi32(fa, 8), fa);
-        const __m256i wi = MulSmall(in.alpha, _mm256_sub_epi32(_mm256_set1_epi32(255), fa));
-        return Mix(NewAlpha(fa, wi), wa, acc, wi, in);
+        return Composite(fade(acc.alpha), acc, in.alpha, in);
     }
 };
 
-template <typename Combine>
-void Row(const PF_Pixel8* in, PF_Pixel8* acc, PF_Pixel8* out, A_long width, float amount) {
-    CombineRow8(in, acc, out, width, Combine{_mm256_set1_ps(amount)});
+void BlendRow(const PF_Pixel8* in, PF_Pixel8* acc, PF_Pixel8* out, A_long width, float amount) {
+    CombineRow8(in, acc, out, width, Blend{_mm256_set1_ps(amount)});
+}
+
+// The faded alpha's form is chosen once per row, by the amount.
+template <template <typename> class Composite>
+void CompositeRow(const PF_Pixel8* in, PF_Pixel8* acc, PF_Pixel8* out, A_long width, float amount) {
+    const float v = amount * 65536.0f;  // exact: a power of two
+    if (v < 65536.0f && static_cast<float>(static_cast<int32_t>(v)) == v) {
+        const Composite<FadeByV> composite{{_mm256_set1_epi32(static_cast<int32_t>(v))}};
+        CombineRow8(in, acc, out, width, composite);
+    } else {
+        const Composite<FadeInSinglePrecision> composite{{_mm256_set1_ps(amount)}};
+        CombineRow8(in, acc, out, width, composite);
+    }
 }
 
 }  // namespace
 
-const ClassicRows<PF_Pixel8> kAvx2Rows8 = {Row<Blend>, Row<CompositeOver>, Row<CompositeUnder>};
+const ClassicRows<PF_Pixel8> kAvx2Rows8 = {BlendRow, CompositeRow<CompositeOver>,
+                                           CompositeRow<CompositeUnder>};
 
 }  // namespace afterglaze

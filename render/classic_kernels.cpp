@@ -39,15 +39,20 @@ void EachRow(ClassicRow<Pixel> row, const PF_EffectWorld& input, PF_EffectWorld&
     }
 }
 
-// The rows of both depths for isa, or the scalar rows where this build or CPU lacks isa.
+// The rows of both depths for isa, or the scalar rows where this build or CPU lacks isa. The
+// vector rows are built for the amounts the render passes, 0 to 1, where the faded alpha needs
+// no clamp; any other amount (a NaN too) takes the scalar definitions.
 struct RowSets {
     const ClassicRows<PF_Pixel8>& rows8;
     const ClassicRows<PF_Pixel16>& rows16;
 };
 
-RowSets RowSetsFor([[maybe_unused]] KernelIsa isa) {
+RowSets RowSetsFor([[maybe_unused]] KernelIsa isa, [[maybe_unused]] float amount) {
 #if AFTERGLAZE_AVX2_KERNELS
-    if (isa == KernelIsa::kAvx2 && KernelIsaSupported(isa)) return {kAvx2Rows8, kAvx2Rows16};
+    const bool vectorAmount = amount >= 0.0f && amount <= 1.0f;
+    if (isa == KernelIsa::kAvx2 && KernelIsaSupported(isa) && vectorAmount) {
+        return {kAvx2Rows8, kAvx2Rows16};
+    }
 #endif
     return {kScalarRows8, kScalarRows16};
 }
@@ -60,7 +65,7 @@ void RunClassicKernel(ClassicMode mode, const PF_EffectWorld& input, PF_EffectWo
     // An empty world may come without pixels: address no row of it.
     if (input.width <= 0 || input.height <= 0) return;
     const auto index = static_cast<size_t>(mode);
-    const RowSets rows = RowSetsFor(isa);
+    const RowSets rows = RowSetsFor(isa, amount);
     if (IsDeep(input)) {
         EachRow(rows.rows16[index], input, accum, output, amount);
     } else {

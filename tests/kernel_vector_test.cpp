@@ -51,14 +51,20 @@ class VectorKernels : public ::testing::Test {
     ::testing::AssertionResult BothFormsAgree(ClassicMode kernel, int v, TestWorld<Pixel>& input,
                                               const TestWorld<Pixel>& accum,
                                               const WorldLayout& outputLayout) {
+        return BothFormsAgree(kernel, AmountOf(v), input, accum, outputLayout);
+    }
+    ::testing::AssertionResult BothFormsAgree(ClassicMode kernel, float amount,
+                                              TestWorld<Pixel>& input,
+                                              const TestWorld<Pixel>& accum,
+                                              const WorldLayout& outputLayout) {
         TestWorld<Pixel> scalarAccum = accum, vectorAccum = accum;
         TestWorld<Pixel> scalarOutput(outputLayout, kScalarOutputMarker);
         TestWorld<Pixel> vectorOutput(outputLayout, kVectorOutputMarker);
         const auto inputBefore = input.bytes();
-        RunClassicKernel(kernel, input.world(), scalarAccum.world(), scalarOutput.world(),
-                         AmountOf(v), KernelIsa::kScalar);
-        RunClassicKernel(kernel, input.world(), vectorAccum.world(), vectorOutput.world(),
-                         AmountOf(v), kVector);
+        RunClassicKernel(kernel, input.world(), scalarAccum.world(), scalarOutput.world(), amount,
+                         KernelIsa::kScalar);
+        RunClassicKernel(kernel, input.world(), vectorAccum.world(), vectorOutput.world(), amount,
+                         kVector);
 
         const A_long width = accum.width();
         const auto scalarPixels = scalarAccum.pixels();
@@ -147,6 +153,42 @@ TYPED_TEST(VectorKernels, MatchScalarOnChannelExtremes) {
         for (int v : kSpreadOfV) {
             ASSERT_TRUE(this->BothFormsAgree(kernel, v, input, accum, {width, height}))
                 << KernelName(kernel) << ", V " << v;
+        }
+    }
+}
+
+// Amounts in 0..1 that are no V / 65536, which a vector form may treat apart from those.
+TYPED_TEST(VectorKernels, MatchScalarForAmountsBetweenTheSteps) {
+    using Pixel = typename TestFixture::Pixel;
+    const float amounts[] = {0x1p-20f, 0.1f, 0.3f, 1.0f / 3, 0.75f + 0x1p-20f, 0.99999994f};
+    for (ClassicMode kernel : kClassicModes) {
+        for (A_long width = 1; width <= 33; width += 4) {
+            for (float amount : amounts) {
+                TestWorld<Pixel> input(this->RandomLayout(width, 2), kInputMarker);
+                TestWorld<Pixel> accum(this->RandomLayout(width, 2), kAccumMarker);
+                FillRandom(input, this->rng_);
+                FillRandom(accum, this->rng_);
+                ASSERT_TRUE(this->BothFormsAgree(kernel, amount, input, accum,
+                                                 this->RandomLayout(width, 2)))
+                    << KernelName(kernel) << ", width " << width << ", amount " << amount
+                    << ", seed " << this->seed_;
+            }
+        }
+    }
+}
+
+// The render passes amounts in 0..1 only; any other, should one arrive, must still give the
+// scalar definition's pixels, whose faded alpha is clamped.
+TYPED_TEST(VectorKernels, MatchScalarForAmountsOutsideZeroToOne) {
+    using Pixel = typename TestFixture::Pixel;
+    const float amounts[] = {-0.5f, -0.0f, 1.0000001f, 1.5f, 3.0f};
+    TestWorld<Pixel> input({37, 3}, kInputMarker), accum({37, 3}, kAccumMarker);
+    FillRandom(input, this->rng_);
+    FillRandom(accum, this->rng_);
+    for (ClassicMode kernel : kClassicModes) {
+        for (float amount : amounts) {
+            ASSERT_TRUE(this->BothFormsAgree(kernel, amount, input, accum, {37, 3}))
+                << KernelName(kernel) << ", amount " << amount;
         }
     }
 }
