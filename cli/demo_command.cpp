@@ -20,6 +20,7 @@
 #include "cli/demo_cleanup.h"
 #include "cli/demo_clip.h"
 #include "cli/demo_page.h"
+#include "cli/demo_stills.h"
 #include "cli/effect_runner.h"
 #include "cli/frame_pipeline.h"
 #include "cli/interrupts.h"
@@ -301,6 +302,9 @@ int RunDemo(const DemoOptions& options) {
             WritePng(renderer.sheet(depth), file, (dir / name).string(), PngCompression::Small);
         });
     }
+    std::vector<std::string> keys = {"source"};
+    for (const Choice& choice : transfers) keys.push_back(ChoiceKey(choice.name));
+    WriteDemoStills(dir / DepthDirectory(8), kFrameName, keys, options.length, dir / "stills");
     progress.Finish();
 
     DemoPage page;

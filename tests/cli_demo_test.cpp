@@ -9,6 +9,7 @@
 
 #include "cli/choice_names.h"
 #include "cli/contact_sheet.h"
+#include "cli/demo_stills.h"
 #include "cli/png_io.h"
 #include "host/parameters.h"
 #include "tests/cli_test_support.h"
@@ -107,6 +108,49 @@ TEST_F(Demo, ContactSheetHasARowPerChoiceAndNoTwoRowsAlike) {
                 EXPECT_NE(tiles[a], tiles[b]) << name << ": rows " << a << " and " << b;
             }
         }
+    }
+}
+
+TEST_F(Demo, WritesAStillOfEveryRowOverACheckerboard) {
+    std::vector<std::string> keys = {"source"};
+    for (const Choice& choice : TransferChoices()) keys.push_back(ChoiceKey(choice.name));
+    char frameName[32];
+    std::snprintf(frameName, sizeof frameName, "/frame.%04d.png", StillFrame(kLength));
+    for (const std::string& key : keys) {
+        const Image still = ReadPng(Out("stills/" + key + ".png"));
+        ASSERT_EQ(still.width, kWidth) << key;
+        ASSERT_EQ(still.height, kHeight) << key;
+        EXPECT_EQ(still, OverCheckerboard(ReadPng(Out("8bit/" + key + frameName)))) << key;
+    }
+}
+
+TEST(DemoStill, ShowsTheCheckerboardThroughTransparentPartsOnly) {
+    EXPECT_EQ(StillFrame(48), 36);  // three quarters through the clip
+    EXPECT_EQ(StillFrame(1), 1);
+    for (int depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        const int max = MaxChannel(depth);
+        // Transparent in the first two squares, opaque red at the end of the second, half
+        // covered at the start of the third.
+        Image frame(13, 1, depth);
+        for (int x = 0; x < 13; ++x) {
+            uint16_t* p = frame.Pixel(x, 0);
+            if (x == 12) p[0] = uint16_t(max), p[3] = uint16_t(max / 2 + 1);
+        }
+        frame.Pixel(11, 0)[0] = uint16_t(max);
+        frame.Pixel(11, 0)[3] = uint16_t(max);
+        const Image still = OverCheckerboard(frame);
+        for (int x = 0; x < 13; ++x) EXPECT_EQ(still.Pixel(x, 0)[3], max) << x;
+        const uint16_t light = still.Pixel(0, 0)[1];
+        const uint16_t dark = still.Pixel(6, 0)[1];
+        EXPECT_GT(light, dark);                  // two greys alternate
+        EXPECT_EQ(still.Pixel(5, 0)[1], light);  // in squares of six
+        EXPECT_EQ(still.Pixel(0, 0)[0], still.Pixel(0, 0)[2]);
+        EXPECT_EQ(still.Pixel(11, 0)[0], max);  // opaque: the frame itself
+        EXPECT_EQ(still.Pixel(11, 0)[1], 0);
+        // Half covered: halfway between red and the light grey beneath.
+        EXPECT_NEAR(still.Pixel(12, 0)[0], (max + light) / 2.0, max / 100.0);
+        EXPECT_NEAR(still.Pixel(12, 0)[1], light / 2.0, max / 100.0);
     }
 }
 

@@ -1,0 +1,57 @@
+#include "cli/demo_stills.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "cli/atomic_write.h"
+#include "cli/png_io.h"
+#include "cli/sequence_name.h"
+
+namespace afterglaze::cli {
+namespace {
+
+// The contact sheet's checkerboard: squares of 6 pixels, light and dark grey.
+constexpr int kCheckerSize = 6;
+constexpr double kCheckerLight = 0.85;
+constexpr double kCheckerDark = 0.65;
+
+}  // namespace
+
+int StillFrame(int length) {
+    return 1 + int(std::lround(0.75 * (length - 1)));
+}
+
+Image OverCheckerboard(const Image& frame) {
+    const double max = MaxChannel(frame.depth);
+    Image still(frame.width, frame.height, frame.depth);
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const uint16_t* p = frame.Pixel(x, y);
+            uint16_t* out = still.Pixel(x, y);
+            const bool light = (x / kCheckerSize + y / kCheckerSize) % 2 == 0;
+            const double checker = light ? kCheckerLight : kCheckerDark;
+            const double alpha = p[3] / max;
+            for (int c = 0; c < 3; ++c) {
+                out[c] = uint16_t((p[c] / max * alpha + checker * (1 - alpha)) * max + 0.5);
+            }
+            out[3] = uint16_t(max);
+        }
+    }
+    return still;
+}
+
+void WriteDemoStills(const std::filesystem::path& framesDir, const std::string& frameName,
+                     const std::vector<std::string>& keys, int length,
+                     const std::filesystem::path& stillsDir) {
+    std::filesystem::create_directories(stillsDir);
+    for (const std::string& key : keys) {
+        const SequenceName frames((framesDir / key / frameName).string());
+        const Image still = OverCheckerboard(ReadPng(frames.PathFor(StillFrame(length))));
+        const std::filesystem::path path = stillsDir / (key + ".png");
+        WriteFileAtomically(path, [&](std::FILE* file) {
+            WritePng(still, file, path.string(), PngCompression::Small);
+        });
+    }
+}
+
+}  // namespace afterglaze::cli
