@@ -2,7 +2,7 @@
 // tests decides, unchanged.
 #include <gtest/gtest.h>
 
-#include "validator/expected_result.h"
+#include "validator/effect_rules.h"
 
 namespace afterglaze::validator {
 namespace {

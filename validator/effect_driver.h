@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "reference_host/reference_host.h"
+#include "validator/effect_rules.h"
 #include "validator/effect_session.h"
-#include "validator/expected_result.h"
 #include "validator/report.h"
 #include "validator/step.h"
 

@@ -4,6 +4,8 @@
 
 namespace afterglaze::validator {
 
+using refhost::HostCall;
+
 bool IsSeparator(std::string_view choice) {
     return choice.substr(0, 2) == "(-";
 }
@@ -23,6 +25,29 @@ bool TrailStartsAfresh(A_long time, const PF_EffectWorld* accumulation, const PF
     return time <= 0 || accumulation == nullptr || accumulation->width != input.width ||
            accumulation->height != input.height ||
            refhost::IsDeep(*accumulation) != refhost::IsDeep(output);
+}
+
+std::string ExpectedResult::Describe() const {
+    std::string text = std::to_string(code);
+    if (cause) text += " from " + refhost::Describe(*cause);
+    return text;
+}
+
+ExpectedResult ExpectedAnswer(const std::vector<refhost::CallRecord>& calls) {
+    for (const refhost::CallRecord& call : calls) {
+        if (!call.refused) continue;
+        switch (call.call) {
+            case HostCall::LockHandle:
+                continue;
+            case HostCall::NewHandle:
+                return {PF_Err_OUT_OF_MEMORY, call};
+            case HostCall::AcquireSuite:
+                return {PF_Err_BAD_CALLBACK_PARAM, call};
+            default:
+                return {call.code, call};
+        }
+    }
+    return {};
 }
 
 }  // namespace afterglaze::validator
