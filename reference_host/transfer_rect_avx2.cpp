@@ -69,13 +69,6 @@ inline Vec4d Floor(Vec4d value) {
     return _mm256_round_pd(value.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
-// Whole numbers below 2^52 sit in the low mantissa bits of 2^52 + n: converting 64-bit lanes to
-// doubles and back takes one add or subtract.
-// A function rather than a constant, whose initialiser would run before anyone checks the CPU.
-inline __m256d TwoTo52() {
-    return _mm256_set1_pd(4503599627370496.0);
-}
-
 // Four pixels of one depth: loading each channel as a unit value, exactly the scalar form's
 // channel / max, and storing whole channel values.
 struct Pixels8 {
@@ -92,12 +85,17 @@ struct Pixels8 {
     // n / 255 rounded once, as the scalar division is: the product with the rounded reciprocal
     // can be one unit in the last place off (for 24 of the 256 values), and one step of the
     // exact remainder n - 255 q, which fused multiply-add gives without rounding, corrects it.
-    // Checked for every n in 0..255 by the tests.
+    // Checked for every n in 0..255 by the tests. n itself comes from the low mantissa bits of
+    // 2^52 + n, cheaper on this kind of core than converting integer lanes.
     static Vec4d Unit(Block block, int channel) {
         const char c = static_cast<char>(channel), z = -1;  // z: a zero byte
-        const __m128i byteOfEachPixel = _mm_setr_epi8(c, z, z, z, char(c + 4), z, z, z, char(c + 8),
-                                                      z, z, z, char(c + 12), z, z, z);
-        const __m256d n = _mm256_cvtepi32_pd(_mm_shuffle_epi8(block, byteOfEachPixel));
+        const __m256i byteOfEachPixel =
+            _mm256_setr_epi8(c, z, z, z, z, z, z, z, char(c + 4), z, z, z, z, z, z, z, char(c + 8),
+                             z, z, z, z, z, z, z, char(c + 12), z, z, z, z, z, z, z);
+        const __m256d twoTo52 = _mm256_set1_pd(4503599627370496.0);
+        const __m256i value =
+            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(block), byteOfEachPixel);
+        const __m256d n = _mm256_sub_pd(_mm256_or_pd(_mm256_castsi256_pd(value), twoTo52), twoTo52);
         const __m256d reciprocal = _mm256_set1_pd(1.0 / 255.0);
         const __m256d q = _mm256_mul_pd(n, reciprocal);
         const __m256d remainder = _mm256_fnmadd_pd(q, _mm256_set1_pd(255.0), n);
@@ -135,24 +133,33 @@ struct Pixels16 {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), block);
     }
 
-    // n / 32768 is exact, so the product with 2^-15 is the same number.
+    // n / 32768 is exact. A double whose exponent is that of 2^37 has units in the last place
+    // of 2^-15, so with n in its low mantissa bits it is 2^37 + n x 2^-15 exactly; taking away
+    // 2^37 leaves n / 32768.
     static Vec4d Unit(Block block, int channel) {
-        const __m256i value =
-            _mm256_and_si256(_mm256_srli_epi64(block, 16 * channel), _mm256_set1_epi64x(0xFFFF));
-        const __m256d n =
-            _mm256_sub_pd(_mm256_or_pd(_mm256_castsi256_pd(value), TwoTo52()), TwoTo52());
-        return _mm256_mul_pd(n, _mm256_set1_pd(1.0 / 32768.0));
+        const char c = static_cast<char>(2 * channel), z = -1;  // z: a zero byte
+        const __m256i wordOfEachPixel = _mm256_setr_epi8(
+            c, char(c + 1), z, z, z, z, z, z, char(c + 8), char(c + 9), z, z, z, z, z, z, c,
+            char(c + 1), z, z, z, z, z, z, char(c + 8), char(c + 9), z, z, z, z, z, z);
+        const __m256d twoTo37 = _mm256_set1_pd(137438953472.0);
+        const __m256i value = _mm256_shuffle_epi8(block, wordOfEachPixel);
+        return _mm256_sub_pd(_mm256_or_pd(_mm256_castsi256_pd(value), twoTo37), twoTo37);
     }
 
+    // Units into four pixels. Truncation is the floor of these non-negative values; the
+    // saturating pack keeps 0..32768 as it is.
     static Block Pack(Vec4d alpha, Vec4d red, Vec4d green, Vec4d blue) {
-        const auto lane = [](Vec4d unit, int channel) {
-            const Vec4d value = Floor(unit * Vec4d(32768.0) + Vec4d(0.5));
-            const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(value.v, TwoTo52()));
-            return _mm256_slli_epi64(_mm256_and_si256(bits, _mm256_set1_epi64x(0xFFFF)),
-                                     16 * channel);
+        const auto value = [](Vec4d unit) {
+            return _mm256_cvttpd_epi32(
+                _mm256_add_pd(_mm256_mul_pd(unit.v, _mm256_set1_pd(32768.0)), _mm256_set1_pd(0.5)));
         };
-        return _mm256_or_si256(_mm256_or_si256(lane(alpha, 0), lane(red, 1)),
-                               _mm256_or_si256(lane(green, 2), lane(blue, 3)));
+        const __m128i alphaRed = _mm_packus_epi32(value(alpha), value(red));    // a0..a3 r0..r3
+        const __m128i greenBlue = _mm_packus_epi32(value(green), value(blue));  // g0..g3 b0..b3
+        const __m128i alphaGreen = _mm_unpacklo_epi16(alphaRed, greenBlue);     // a0 g0 a1 g1 ..
+        const __m128i redBlue = _mm_unpackhi_epi16(alphaRed, greenBlue);        // r0 b0 r1 b1 ..
+        const __m128i first = _mm_unpacklo_epi16(alphaGreen, redBlue);          // a0 r0 g0 b0 ..
+        const __m128i second = _mm_unpackhi_epi16(alphaGreen, redBlue);         // a2 r2 g2 b2 ..
+        return _mm256_set_m128i(second, first);
     }
 
     static Block Keep(Mask4d keep, Block kept, Block block) {
