@@ -1,7 +1,7 @@
-// The 16-bit Classic rows for AVX2, eight pixels at a time. Each step is the single-precision or
-// unsigned 32-bit integer step of the per-pixel definition, lane by lane, so the results are the
-// scalar form's bits. This file alone is built for AVX2 (without FMA), and is called only on
-// CPUs that have it.
+// The 16-bit Classic rows for AVX2, eight pixels at a time, giving the scalar form's bits.
+// Each step is a step of the per-pixel definition, lane by lane, or an integer form of one that
+// the comment beside it proves equal over the channels' range. This file alone is built for
+// AVX2 (without FMA), and is called only on CPUs that have it.
 #include <immintrin.h>
 
 #include "render/avx2_rows.h"
