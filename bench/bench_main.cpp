@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     bench::RegisterHostBenchmarks();
 #ifdef AFTERGLAZE_BENCH_RENDER_LOOP
     bench::RegisterRenderLoopBenchmarks();
+    bench::RegisterStillBenchmarks();
 #endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

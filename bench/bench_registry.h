@@ -38,5 +38,6 @@ void Register(const std::string& name, Function function, Args... args) {
 void RegisterKernelBenchmarks();
 void RegisterHostBenchmarks();
 void RegisterRenderLoopBenchmarks();  // only where the command is built (it needs libpng)
+void RegisterStillBenchmarks();       // the same
 
 }  // namespace afterglaze::bench

@@ -126,6 +126,9 @@ RenderOptions ParseRender(ArgumentReader& reader) {
             options.module = reader.Value();
         } else if (arg == "--threads") {
             options.threads = ParseCount("--threads", reader.Value(), 1, kMaxThreads);
+        } else if (arg == "--compression") {
+            options.compression = reader.Value();
+            if (options.compression.empty()) throw UsageError("--compression needs a name");
         } else if (arg == "--allow-gaps") {
             reader.NoValue();
             options.allowGaps = true;
@@ -214,9 +217,10 @@ Usage:
   afterglaze --help
   afterglaze --version [--module PATH]
 
-INPUT and OUTPUT are PNG frame sequences (shot.%04d.png or shot.####.png), single PNG files,
-or videos (.mp4, .m4v, .mov, .mkv, .webm, .avi, .gif, .mxf; through ffmpeg, when it is
-installed).
+INPUT and OUTPUT are frame sequences (shot.%04d.exr or shot.####.png) or single images, or
+videos (.mp4, .m4v, .mov, .mkv, .webm, .avi, .gif, .mxf; through ffmpeg, when it is
+installed). Input frames may be of any format OpenImageIO reads; output frames are .png,
+.tif, .tiff, .exr, .dpx, .tga or .jpg.
 
 render options:
   -o, --output OUTPUT      where the frames go (required)
@@ -239,12 +243,15 @@ render options:
                            prores4444, prores422hq, vp9, ffv1 or png
   --quality N              the codec's quality: CRF for h264 (0-51, default 18) and vp9
                            (0-63, default 24), quantiser for prores (1-32)
-  --no-alpha               composite a video over black; needed where the codec holds no
-                           alpha and the render has some
+  --no-alpha               composite the output over black and write no alpha; needed where
+                           the codec or format (JPEG) holds no alpha and the render has some
   --no-audio               leave out the input video's audio, which is otherwise carried over
                            unchanged when the output container can hold it
   --module PATH            the effect module to load (default: the one beside afterglaze)
   --threads N              threads reading, rendering and writing (default: one per core)
+  --compression NAME       a still output's compression: fast, balanced or small (PNG),
+                           zip, lzw or packbits (TIFF), zip, piz, dwaa and more (EXR), rle
+                           (TGA), jpeg:90 (JPEG quality); zip:6 sets a level
   -q, --quiet              no progress on stderr
 
 demo writes a built-in clip rendered with every Transfer choice at 8 and 16 bits, a contact

@@ -28,7 +28,8 @@ struct RenderOptions {
     std::optional<FrameRate> fps;
     std::optional<std::string> codec;  // of a video output; by default the container's
     std::optional<int> quality;        // on the codec's own scale
-    bool noAlpha = false;              // composite a video output over black
+    std::string compression;           // of a still output; empty for the format's default
+    bool noAlpha = false;              // composite the output over black, write no alpha
     bool noAudio = false;
     bool allowGaps = false;
     bool quiet = false;

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "cli/cli_error.h"
-#include "cli/png_frames.h"
 #include "cli/sequence_name.h"
+#include "cli/still_frames.h"
 #include "cli/video_frames.h"
 
 namespace afterglaze::cli {
@@ -26,18 +26,19 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
                                              std::optional<FrameRate> fps) {
     // A video is decoded at the depth asked for; 8 bits unless told otherwise.
     if (IsVideoName(input)) return OpenVideoSource(input, frames, depth.value_or(8), fps);
-    return OpenPngSource(SequenceName(input), frames, allowGaps);
+    return OpenStillSource(SequenceName(input), frames, allowGaps);
 }
 
 std::unique_ptr<FrameSink> OpenFrameSink(const std::string& output, int frameCount,
-                                         const VideoOutput& video, int depth) {
+                                         const VideoOutput& video, int depth,
+                                         const StillWriteOptions& still) {
     if (IsVideoName(output)) return OpenVideoSink(output, video, depth);
     const SequenceName pattern(output);
     if (!pattern.IsSequence() && frameCount > 1) {
         throw UsageError(output + " names one file, but " + std::to_string(frameCount) +
                          " frames are rendered; name a sequence such as out.%04d.png");
     }
-    return OpenPngSink(pattern);
+    return OpenStillSink(pattern, still);
 }
 
 }  // namespace afterglaze::cli

@@ -1,5 +1,5 @@
-// Where the frames of a render come from and where they go: PNG sequences and single files, or
-// video through ffmpeg, chosen by the name's extension.
+// Where the frames of a render come from and where they go: still image sequences and single
+// files, or video through ffmpeg, chosen by the name's extension.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "cli/frame_sequence.h"
 #include "cli/host_frame.h"
 #include "cli/video_codecs.h"
+#include "cli/stills/still_write_options.h"
 
 namespace afterglaze::cli {
 
@@ -49,6 +50,10 @@ class FrameSource {
     virtual std::optional<AudioTrack> Audio() const { return std::nullopt; }
     // The files read, for the check that no output overwrites them.
     virtual std::vector<std::filesystem::path> Files() const = 0;
+    // The first frame's pixel aspect and resolution, for the output to keep.
+    virtual StillMetadata Metadata() const { return {}; }
+    // After frame `index` was read, what reading it found worth telling; asked in order.
+    virtual std::vector<std::string> WarningsAt(int /*index*/) { return {}; }
 };
 
 class FrameSink {
@@ -71,7 +76,7 @@ class FrameSink {
 // True for the extensions handed to ffmpeg (.mp4, .mov, ...).
 bool IsVideoName(const std::string& name);
 
-// Opens the input; for a PNG sequence every frame's header is checked before anything else.
+// Opens the input; for a still sequence every frame's header is checked before anything else.
 // A video is probed and counted here, decoded from the first Read, at `depth` (8 bits by
 // default) and at `fps` (by default its own rate).
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
@@ -79,8 +84,10 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
                                              std::optional<int> depth,
                                              std::optional<FrameRate> fps = std::nullopt);
 
-// Throws UsageError when a single file is asked to hold several frames.
+// Throws UsageError when a single file is asked to hold several frames, and for a
+// compression the still format does not know.
 std::unique_ptr<FrameSink> OpenFrameSink(const std::string& output, int frameCount,
-                                         const VideoOutput& video, int depth);
+                                         const VideoOutput& video, int depth,
+                                         const StillWriteOptions& still = {});
 
 }  // namespace afterglaze::cli

@@ -11,13 +11,15 @@
 #include "cli/cli_error.h"
 #include "cli/frame_io.h"
 #include "cli/sequence_name.h"
+#include "cli/stills/still_format.h"
 
 namespace afterglaze::cli {
 namespace {
 
-constexpr char kKinds[] =
-    "name PNG frames (out.%04d.png), a PNG file or a video (.mp4, .m4v, .mov, .mkv, .webm, .avi, "
-    ".gif, .mxf)";
+std::string Kinds() {
+    return "name frames (out.%04d.png) or a file in a still format (" + StillExtensionList() +
+           ") or a video (.mp4, .m4v, .mov, .mkv, .webm, .avi, .gif, .mxf)";
+}
 
 std::string LowerExtension(const std::string& name) {
     std::string extension = std::filesystem::path(name).extension().string();
@@ -36,13 +38,12 @@ void CheckInputName(const std::string& input) {
 
 void CheckOutputName(const std::string& output) {
     if (output == "-") {
-        throw UsageError("-o -: writing to standard output is not supported; " +
-                         std::string(kKinds));
+        throw UsageError("-o -: writing to standard output is not supported; " + Kinds());
     }
     const std::string extension = LowerExtension(output);
-    if (extension.empty()) throw UsageError(output + ": has no extension; " + kKinds);
-    if (extension != ".png" && !IsVideoName(output)) {
-        throw UsageError(output + ": unknown kind of output \"" + extension + "\"; " + kKinds);
+    if (extension.empty()) throw UsageError(output + ": has no extension; " + Kinds());
+    if (!StillFormatFor(output) && !IsVideoName(output)) {
+        throw UsageError(output + ": unknown kind of output \"" + extension + "\"; " + Kinds());
     }
     // The folder as the frames' names have it: a number stands only in the file name.
     const std::filesystem::path folder = SequenceName(output).Directory();
@@ -73,11 +74,14 @@ void RefuseOutputOverInputFile(const std::string& input, const std::string& outp
 
 std::optional<VideoEncoding> CheckVideoOptions(const RenderOptions& options) {
     if (IsVideoName(options.output)) {
+        if (!options.compression.empty()) {
+            throw UsageError("--compression applies to still frames only; --codec and --quality "
+                             "choose a video's");
+        }
         return ChooseVideoEncoding(options.output, options.codec, options.quality, options.noAlpha);
     }
-    for (const auto& [given, option] : {std::pair{bool(options.codec), "--codec"},
-                                        {bool(options.quality), "--quality"},
-                                        {options.noAlpha, "--no-alpha"}}) {
+    for (const auto& [given, option] :
+         {std::pair{bool(options.codec), "--codec"}, {bool(options.quality), "--quality"}}) {
         if (given) throw UsageError(std::string(option) + " applies to a video output only");
     }
     return std::nullopt;

@@ -13,7 +13,7 @@ namespace afterglaze::cli {
 // Throws UsageError for "-" (the tool reads and writes files, not standard streams).
 void CheckInputName(const std::string& input);
 
-// Throws UsageError for "-" and for a name the tool has no format for (PNG frames or file, or
+// Throws UsageError for "-" and for a name the tool has no format for (still frames or file, or
 // one of the video containers); CliError when the folder it goes into does not exist, is no
 // folder or cannot be written.
 void CheckOutputName(const std::string& output);
@@ -23,7 +23,8 @@ void CheckOutputName(const std::string& output);
 void RefuseOutputOverInputFile(const std::string& input, const std::string& output);
 
 // The encoding of a video output. Throws UsageError for a codec the container cannot hold, a
-// quality outside the codec's scale, and --codec, --quality or --no-alpha for an image output.
+// quality outside the codec's scale, --codec or --quality for an image output and
+// --compression for a video.
 std::optional<VideoEncoding> CheckVideoOptions(const RenderOptions& options);
 
 }  // namespace afterglaze::cli

@@ -87,6 +87,10 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     stages.writesInAnyOrder = sink.WritesInAnyOrder();
     stages.read = [&](int i, HostFrame& input) { source.Read(i, input, depth); };
     stages.render = [&](int i, const HostFrame& input, HostFrame& output) {
+        for (const std::string& warning : source.WarningsAt(i)) {
+            std::lock_guard lock(progressMutex);
+            progress.Message("afterglaze: warning: " + warning);
+        }
         if (i > 0 && (input.width() != previousWidth || input.height() != previousHeight)) {
             std::lock_guard lock(progressMutex);
             progress.Message("afterglaze: warning: " + source.NameAt(i) + " is " +
@@ -135,7 +139,8 @@ int RunRender(const RenderOptions& options) {
                                   options.fps);
     const int depth = options.depth.value_or(source->NativeDepth());
     const VideoOutput video = PlanVideoOutput(options, encoding, *source);
-    auto sink = OpenFrameSink(options.output, source->Count(), video, depth);
+    const StillWriteOptions still{options.compression, options.noAlpha, source->Metadata()};
+    auto sink = OpenFrameSink(options.output, source->Count(), video, depth, still);
     std::vector<int> numbers;
     for (int i = 0; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));
     RefuseOverwritingInputs(source->Files(), sink->FilesFor(numbers));

@@ -1,5 +1,8 @@
 // Still image files as frames: read into a host world at a given depth, written from one. The
-// file's extension chooses the format; PNG is the one the tool has.
+// file's extension chooses the format. PNG goes through the tool's own libpng decoder and
+// encoder, which write a 1080p frame about three times as fast as OpenImageIO's PNG path and
+// read it at least as fast (bench/still_io_bench.cpp); every other format goes through
+// OpenImageIO (stills/).
 //
 // A reader or writer keeps its codecs' memory from file to file and is used by one thread at a
 // time; a render keeps one per thread that reads or writes.
@@ -9,13 +12,15 @@
 
 #include "cli/host_frame.h"
 #include "cli/png_io.h"
+#include "cli/stills/oiio_read.h"
+#include "cli/stills/still_write_options.h"
 
 namespace afterglaze::cli {
 
-struct StillHeader {
-    int width = 0;
-    int height = 0;
-    int depth = 8;  // bits per channel as stored, 8 or 16
+// What reading a file found worth telling, beside its pixels.
+struct StillNotes {
+    bool clamped = false;  // floating-point values outside 0..1 were clamped
+    std::string dropped;   // what of the file was not read; empty when nothing was
 };
 
 class StillReader {
@@ -23,7 +28,7 @@ class StillReader {
     // Throws CliError naming the file.
     StillHeader ReadHeader(const std::filesystem::path& path);
     // The file into frame at depth bits per channel, the frame reshaped to the file's size.
-    void Read(const std::filesystem::path& path, HostFrame& frame, int depth);
+    StillNotes Read(const std::filesystem::path& path, HostFrame& frame, int depth);
 
   private:
     PngDecoder png_;
@@ -32,12 +37,20 @@ class StillReader {
 class StillWriter {
   public:
     // Writes the world at its depth to path, which appears only when complete
-    // (atomic_write.h). Throws CliError naming the file.
+    // (atomic_write.h). Throws CliError naming the file, and UsageError for a name of no known
+    // format.
+    void Write(const PF_EffectWorld& world, const std::filesystem::path& path,
+               const StillWriteOptions& options);
+    // PNG at the given effort, as the demo writes its frames.
     void Write(const PF_EffectWorld& world, const std::filesystem::path& path,
                PngCompression compression = PngCompression::Fast);
 
   private:
     PngEncoder png_;
 };
+
+// The first frame's description, for the output to keep; read by OpenImageIO for every format,
+// PNG's pHYs included, and empty when it cannot say.
+StillMetadata ReadStillMetadata(const std::filesystem::path& path);
 
 }  // namespace afterglaze::cli

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (the fuzz preset) and runs each for a short, bounded
-# time from its seed inputs: the Classic kernels, the afterglaze tool's PNG reading and the
-# validator's command sequence driver. A failing input is written into
+# time from its seed inputs: the Classic kernels, the afterglaze tool's PNG and other still
+# reading and the validator's command sequence driver. A failing input is written into
 # fuzz/regressions/<target>/ and ends the run with an error; committed, it is replayed by CTest.
 #
 #     scripts/fuzz.sh                  # 20 seconds per target
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${AFTERGLAZE_FUZZ_SECONDS:-20}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(kernels png sequence)
+[ ${#targets[@]} -gt 0 ] || targets=(kernels png stills sequence)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"

@@ -33,9 +33,10 @@ TEST(CommandLine, RenderDefaultsAreTheEffectsDefaults) {
 }
 
 TEST(CommandLine, RenderTakesEveryOptionInBothSpellings) {
-    const RenderOptions options = ParseRender(
-        {"--transfer=screen", "--accumulation", "50", "--clear-to=current-frame", "--frames", "3-9",
-         "--depth=16", "--fps", "29.97", "--module", "m.so", "--allow-gaps", "-q"});
+    const RenderOptions options =
+        ParseRender({"--transfer=screen", "--accumulation", "50", "--clear-to=current-frame",
+                     "--frames", "3-9", "--depth=16", "--fps", "29.97", "--module", "m.so",
+                     "--allow-gaps", "-q", "--compression=piz", "--no-alpha"});
     EXPECT_EQ(options.transfer, "screen");
     EXPECT_EQ(options.accumulation.FixedAt(0), 0x8000);
     EXPECT_EQ(options.clearTo, "current-frame");
@@ -47,6 +48,8 @@ TEST(CommandLine, RenderTakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.module, "m.so");
     EXPECT_TRUE(options.allowGaps);
     EXPECT_TRUE(options.quiet);
+    EXPECT_EQ(options.compression, "piz");
+    EXPECT_TRUE(options.noAlpha);
 }
 
 TEST(CommandLine, DemoAndInfo) {
@@ -124,6 +127,7 @@ const BadCommandLine kMistakes[] = {
      "--quality high: must be a whole number from 0 to 100"},
     {{"render", "a.png", "-o", "b.mp4", "--no-alpha=1"}, "--no-alpha takes no value"},
     {{"render", "a.png", "-o", "b.png", "--quiet=yes"}, "--quiet takes no value"},
+    {{"render", "a.png", "-o", "b.png", "--compression="}, "--compression needs a name"},
     {{"demo", "--size", "big"}, "--size big: expected WIDTHxHEIGHT, for example 320x180"},
     {{"demo", "--size", "8x8"}, "--size width 8: must be a whole number from 16 to 4096"},
     {{"demo", "--length", "1"}, "--length 1: must be a whole number from 2 to 10000"},

@@ -337,6 +337,10 @@ TEST_F(RealFfmpeg, MistakesWithAVideoInputAreOneLineAndStartNoDecoder) {
          {"--codec", "h264"},
          2,
          "--codec applies to a video output only"},
+        {Out("t.mov").string(),
+         {"--compression", "zip"},
+         2,
+         "--compression applies to still frames only; --codec and --quality choose a video's"},
     };
     for (const Case& c : cases) {
         const auto result = Render(clip, c.output, c.extra);

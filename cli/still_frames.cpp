@@ -1,0 +1,139 @@
+#include "cli/still_frames.h"
+
+#include <map>
+#include <mutex>
+
+#include "cli/cli_error.h"
+#include "cli/reuse_pool.h"
+#include "cli/still_io.h"
+#include "cli/stills/still_format.h"
+
+namespace afterglaze::cli {
+namespace {
+
+class StillSource : public FrameSource {
+  public:
+    StillSource(const SequenceName& pattern, std::vector<int> numbers)
+        : numbers_(std::move(numbers)) {
+        // The names are made once, so that reading a frame makes none.
+        for (int number : numbers_) paths_.push_back(pattern.PathFor(number));
+        // Missing, unreadable and mislabelled files are found before any output is written.
+        for (size_t i = 0; i < paths_.size(); ++i) {
+            const StillHeader header =
+                readers_.With([&](StillReader& reader) { return reader.ReadHeader(paths_[i]); });
+            if (i == 0) depth_ = header.depth;
+        }
+        metadata_ = ReadStillMetadata(paths_[0]);
+    }
+
+    int Count() const override { return int(numbers_.size()); }
+    int NumberAt(int index) const override { return numbers_[index]; }
+    std::string NameAt(int index) const override { return paths_[index].string(); }
+    void Read(int index, HostFrame& frame, int depth) override {
+        StillNotes notes = readers_.With(
+            [&](StillReader& reader) { return reader.Read(paths_[index], frame, depth); });
+        if (!notes.clamped && notes.dropped.empty()) return;
+        std::lock_guard lock(mutex_);
+        notes_[index] = std::move(notes);
+    }
+    // Frames are read ahead in any order but asked about in order, so each warning names the
+    // first frame it concerns, and is said once.
+    std::vector<std::string> WarningsAt(int index) override {
+        std::lock_guard lock(mutex_);
+        const auto found = notes_.find(index);
+        if (found == notes_.end()) return {};
+        const StillNotes notes = std::move(found->second);
+        notes_.erase(found);
+        std::vector<std::string> warnings;
+        if (!notes.dropped.empty() && !saidDropped_) {
+            saidDropped_ = true;
+            warnings.push_back(NameAt(index) +
+                               ": only the first subimage's red, green, blue and alpha are "
+                               "rendered; not read: " +
+                               notes.dropped);
+        }
+        if (notes.clamped && !saidClamped_) {
+            saidClamped_ = true;
+            warnings.push_back(NameAt(index) +
+                               " holds values outside 0 to 1, which are clamped (the first "
+                               "frame that does)");
+        }
+        return warnings;
+    }
+    StillMetadata Metadata() const override { return metadata_; }
+    bool ReadsInAnyOrder() const override { return true; }
+    int NativeDepth() const override { return depth_; }
+    std::vector<std::filesystem::path> Files() const override { return paths_; }
+
+  private:
+    std::vector<int> numbers_;
+    std::vector<std::filesystem::path> paths_;
+    int depth_ = 8;
+    StillMetadata metadata_;
+    ReusePool<StillReader> readers_;
+    std::mutex mutex_;
+    std::map<int, StillNotes> notes_;  // of frames read but not yet asked about
+    bool saidDropped_ = false;
+    bool saidClamped_ = false;
+};
+
+class StillSink : public FrameSink {
+  public:
+    StillSink(const SequenceName& pattern, const StillWriteOptions& options)
+        : pattern_(pattern), options_(options) {}
+
+    void Write(int number, const HostFrame& frame) override {
+        const std::filesystem::path path = pattern_.PathFor(number);
+        writers_.With([&](StillWriter& writer) { writer.Write(frame.world(), path, options_); });
+        std::lock_guard lock(mutex_);
+        written_.push_back(number);
+    }
+    bool WritesInAnyOrder() const override { return true; }
+    void Finish() override {}
+    void Abandon() noexcept override {
+        std::lock_guard lock(mutex_);
+        for (int number : written_) {
+            std::error_code ignored;
+            std::filesystem::remove(pattern_.PathFor(number), ignored);
+        }
+        written_.clear();
+    }
+    std::vector<std::filesystem::path> WrittenFiles() const override {
+        std::lock_guard lock(mutex_);
+        return FilesFor(written_);
+    }
+    std::vector<std::filesystem::path> FilesFor(const std::vector<int>& numbers) const override {
+        std::vector<std::filesystem::path> files;
+        for (int number : numbers) files.push_back(pattern_.PathFor(number));
+        return files;
+    }
+
+  private:
+    SequenceName pattern_;
+    StillWriteOptions options_;
+    ReusePool<StillWriter> writers_;
+    mutable std::mutex mutex_;
+    std::vector<int> written_;  // numbers of the frames complete on disk
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> OpenStillSource(const SequenceName& pattern,
+                                             std::optional<FrameRange> frames, bool allowGaps) {
+    if (!pattern.IsSequence()) {
+        if (frames) throw UsageError("--frames needs a frame sequence or a video as input");
+        // A single file is frame 1, as ffmpeg numbers the first frame of a video.
+        return std::make_unique<StillSource>(pattern, std::vector<int>{1});
+    }
+    return std::make_unique<StillSource>(pattern, FindFrames(pattern, frames, allowGaps));
+}
+
+std::unique_ptr<FrameSink> OpenStillSink(const SequenceName& pattern,
+                                         const StillWriteOptions& options) {
+    const StillFormat* format = StillFormatFor(pattern.text());
+    if (!format) throw UsageError(pattern.text() + ": no still format has this extension");
+    if (!options.compression.empty()) CheckCompression(*format, options.compression);
+    return std::make_unique<StillSink>(pattern, options);
+}
+
+}  // namespace afterglaze::cli

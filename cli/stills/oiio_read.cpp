@@ -1,0 +1,274 @@
+#include "cli/stills/oiio_read.h"
+
+#include <OpenImageIO/imageio.h>
+
+#include <array>
+#include <vector>
+
+#include "cli/cli_error.h"
+#include "cli/png_io.h"
+#include "cli/stills/header_guard.h"
+#include "cli/stills/oiio_setup.h"
+#include "cli/stills/still_samples.h"
+
+namespace afterglaze::cli {
+namespace {
+
+// Formats whose alpha OpenImageIO hands over as stored, without saying it is unassociated,
+// although the format keeps it straight.
+bool KeepsStraightAlpha(std::string_view format) {
+    return format == "dpx" || format == "bmp" || format == "ico";
+}
+
+int FindChannel(const OIIO::ImageSpec& spec, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const int index = spec.channelindex(name);
+        if (index >= 0) return index;
+    }
+    return -1;
+}
+
+// Where red, green, blue and alpha come from among the file's channels (-1: none).
+std::array<int, 4> ChooseChannels(const OIIO::ImageSpec& spec) {
+    const int alpha = spec.alpha_channel >= 0 ? spec.alpha_channel : FindChannel(spec, {"A", "a"});
+    std::array<int, 3> rgb = {FindChannel(spec, {"R", "r"}), FindChannel(spec, {"G", "g"}),
+                              FindChannel(spec, {"B", "b"})};
+    if (rgb[0] < 0 || rgb[1] < 0 || rgb[2] < 0) {
+        std::vector<int> colour;
+        for (int c = 0; c < spec.nchannels; ++c) {
+            if (c != alpha) colour.push_back(c);
+        }
+        const int grey = FindChannel(spec, {"Y", "y"});
+        if (grey >= 0) {
+            rgb = {grey, grey, grey};
+        } else if (colour.size() >= 3) {
+            rgb = {colour[0], colour[1], colour[2]};
+        } else if (!colour.empty()) {
+            rgb = {colour[0], colour[0], colour[0]};
+        } else {
+            rgb = {-1, -1, -1};
+        }
+    }
+    return {rgb[0], rgb[1], rgb[2], alpha};
+}
+
+class OiioReader {
+  public:
+    explicit OiioReader(const std::filesystem::path& path) : path_(path) {
+        SetUpOpenImageIo();
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) Fail("no such file");
+        if (std::filesystem::is_directory(path, ec)) Fail("is a directory, not an image file");
+        if (const std::string problem = HeaderProblem(path, MaxReadPixels()); !problem.empty()) {
+            Fail("is damaged (" + problem + ")");
+        }
+        OIIO::ImageSpec config;
+        // Straight alpha stays as stored instead of being multiplied in by the library.
+        config.attribute("oiio:UnassociatedAlpha", 1);
+        input_ = OIIO::ImageInput::open(path.string(), &config);
+        if (!input_) {
+            Fail("cannot be read as an image (" +
+                 OpenImageIoError(OIIO::geterror(), "no reader knows it") + ")");
+        }
+        (void)OIIO::geterror();
+        spec_ = input_->spec();
+        if (spec_.deep) Fail("is a deep image; only flat images can be rendered");
+        header_.width = spec_.full_width;
+        header_.height = spec_.full_height;
+        const OIIO::TypeDesc::BASETYPE type = OIIO::TypeDesc::BASETYPE(spec_.format.basetype);
+        floating_ = spec_.format.is_floating_point();
+        bits_ = spec_.get_int_attribute("oiio:BitsPerSample", int(spec_.format.size()) * 8);
+        if (type == OIIO::TypeDesc::UINT32 || type == OIIO::TypeDesc::INT32) bits_ = 16;
+        bits_ = std::clamp(bits_, 1, 16);
+        header_.depth = !floating_ && bits_ <= 8 ? 8 : 16;
+        for (long long side : {spec_.full_width, spec_.full_height, spec_.width, spec_.height}) {
+            if (side <= 0) Fail("has no pixels");
+        }
+        if ((long long)spec_.full_width * spec_.full_height > MaxReadPixels() ||
+            (long long)spec_.width * spec_.height > MaxReadPixels()) {
+            Fail("is too large (" + std::to_string(spec_.full_width) + "x" +
+                 std::to_string(spec_.full_height) + ")");
+        }
+    }
+
+    // The library keeps the errors of every reader it tried on this thread, even when one
+    // succeeded, and lets the text grow until it is asked for.
+    ~OiioReader() { (void)OIIO::geterror(); }
+    OiioReader(const OiioReader&) = delete;
+    OiioReader& operator=(const OiioReader&) = delete;
+
+    const StillHeader& header() const { return header_; }
+
+    StillMetadata Metadata() const {
+        StillMetadata metadata;
+        auto number = [&](const char* name) -> std::optional<float> {
+            const OIIO::ParamValue* value = spec_.find_attribute(name, OIIO::TypeFloat);
+            if (!value) return std::nullopt;
+            return value->get_float();
+        };
+        metadata.pixelAspect = number("PixelAspectRatio");
+        metadata.xResolution = number("XResolution");
+        metadata.yResolution = number("YResolution");
+        if (metadata.xResolution || metadata.yResolution) {
+            metadata.resolutionUnit = spec_.get_string_attribute("ResolutionUnit");
+        }
+        return metadata;
+    }
+
+    StillFrame Read() {
+        const std::array<int, 4> channels = ChooseChannels(spec_);
+        if (channels[0] < 0) Fail("has no colour channels");
+        const bool hasAlpha = channels[3] >= 0;
+        const std::string format = input_->format_name();
+        const bool associated = hasAlpha &&
+                                spec_.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 &&
+                                !KeepsStraightAlpha(format);
+        // OpenImageIO 2.4 drops the last sample of a 10-bit RGBA DPX row whose sample count
+        // leaves one over a group of three: refuse rather than render a wrong last column.
+        if (format == "dpx" && bits_ == 10 && spec_.nchannels == 4 && spec_.width % 3 == 1) {
+            Fail("is 10-bit RGBA DPX " + std::to_string(spec_.width) +
+                 " pixels wide, which this OpenImageIO reads wrongly; convert it to 16 bits");
+        }
+
+        StillFrame frame;
+        frame.image = Image(header_.width, header_.height, header_.depth);
+        frame.dropped = Dropped(channels);
+        const uint16_t opaque = uint16_t(MaxChannel(header_.depth));
+        if (!hasAlpha) {
+            for (size_t i = 3; i < frame.image.rgba.size(); i += 4) frame.image.rgba[i] = opaque;
+        }
+        if (floating_ || associated) {
+            ReadFloat(channels, frame, associated);
+        } else if (header_.depth == 8) {
+            Place<uint8_t>(OIIO::TypeDesc::UINT8, channels, frame.image,
+                           [](uint8_t v) { return uint16_t(v); });
+        } else {
+            const uint32_t fileMax = MaxOfBits(bits_);
+            Place<uint16_t>(OIIO::TypeDesc::UINT16, channels, frame.image, [fileMax](uint16_t v) {
+                return FileToHost(Unscale16(v, fileMax), fileMax);
+            });
+        }
+        return frame;
+    }
+
+  private:
+    // The channels from the lowest used to the highest, as `type`.
+    template <typename T>
+    std::vector<T> ReadChannels(OIIO::TypeDesc type, const std::array<int, 4>& channels, int& first,
+                                int& count) {
+        first = spec_.nchannels;
+        int last = 0;
+        for (int c : channels) {
+            if (c < 0) continue;
+            first = std::min(first, c);
+            last = std::max(last, c);
+        }
+        count = last - first + 1;
+        std::vector<T> samples(size_t(spec_.width) * spec_.height * count);
+        // Some readers (TIFF's) report a damaged strip only through the error they leave.
+        const bool read = input_->read_image(0, 0, first, last + 1, type, samples.data());
+        std::string error = input_->geterror();
+        if (!read || !error.empty()) {
+            Fail("is damaged or truncated (" +
+                 OpenImageIoError(std::move(error), "its pixels cannot be read") + ")");
+        }
+        return samples;
+    }
+
+    // Copies the data window into the display window, converting each used sample.
+    template <typename T, typename Convert>
+    void Place(OIIO::TypeDesc type, const std::array<int, 4>& channels, Image& image,
+               Convert convert) {
+        int first = 0;
+        int count = 0;
+        const std::vector<T> samples = ReadChannels<T>(type, channels, first, count);
+        ForEachPlacedPixel(image, [&](size_t source, uint16_t* pixel) {
+            for (int c = 0; c < 4; ++c) {
+                if (channels[c] >= 0)
+                    pixel[c] = convert(samples[source * count + channels[c] - first]);
+            }
+        });
+    }
+
+    void ReadFloat(const std::array<int, 4>& channels, StillFrame& frame, bool associated) {
+        int first = 0;
+        int count = 0;
+        const std::vector<float> samples =
+            ReadChannels<float>(OIIO::TypeDesc::FLOAT, channels, first, count);
+        const int hostMax = MaxChannel(header_.depth);
+        ForEachPlacedPixel(frame.image, [&](size_t source, uint16_t* pixel) {
+            auto sample = [&](int c) { return samples[source * count + channels[c] - first]; };
+            const float alpha = channels[3] >= 0 ? sample(3) : 1.0f;
+            for (int c = 0; c < 4; ++c) {
+                if (channels[c] < 0) continue;
+                float value = sample(c);
+                if (associated && c < 3) value = alpha > 0.0f ? value / alpha : 0.0f;
+                if (!(value >= 0.0f && value <= 1.0f)) frame.clamped = true;
+                pixel[c] = UnitToHost(value, hostMax);
+            }
+        });
+    }
+
+    // Calls visit(index of the pixel in the data window, its place in the image) for each
+    // data-window pixel inside the display window.
+    template <typename Visit>
+    void ForEachPlacedPixel(Image& image, Visit visit) {
+        for (int y = 0; y < spec_.height; ++y) {
+            const int row = spec_.y + y - spec_.full_y;
+            if (row < 0 || row >= image.height) continue;
+            for (int x = 0; x < spec_.width; ++x) {
+                const int column = spec_.x + x - spec_.full_x;
+                if (column < 0 || column >= image.width) continue;
+                visit(size_t(y) * spec_.width + x, image.Pixel(column, row));
+            }
+        }
+    }
+
+    std::string Dropped(const std::array<int, 4>& channels) {
+        std::string channelList;
+        for (int c = 0; c < spec_.nchannels; ++c) {
+            if (std::find(channels.begin(), channels.end(), c) != channels.end()) continue;
+            channelList +=
+                (channelList.empty() ? "channels " : ", ") + std::string(spec_.channel_name(c));
+        }
+        int more = 0;
+        while (more < 1000 && input_->seek_subimage(more + 1, 0)) ++more;
+        if (more > 0 && !input_->seek_subimage(0, 0)) {
+            Fail("cannot be read (" + OpenImageIoError(input_->geterror(), "lost its place") + ")");
+        }
+        (void)input_->geterror();  // the failed seek past the last subimage
+        std::string dropped = channelList;
+        if (more > 0) {
+            dropped += (dropped.empty() ? "" : "; ") + std::to_string(more) + " more subimage" +
+                       (more > 1 ? "s" : "");
+        }
+        return dropped;
+    }
+
+    [[noreturn]] void Fail(const std::string& problem) const {
+        throw CliError(path_.string() + ": " + problem);
+    }
+
+    std::filesystem::path path_;
+    std::unique_ptr<OIIO::ImageInput> input_;
+    OIIO::ImageSpec spec_;
+    StillHeader header_;
+    bool floating_ = false;
+    int bits_ = 8;
+};
+
+}  // namespace
+
+StillHeader ReadOiioHeader(const std::filesystem::path& path) {
+    return OiioReader(path).header();
+}
+
+StillMetadata ReadOiioMetadata(const std::filesystem::path& path) {
+    return OiioReader(path).Metadata();
+}
+
+StillFrame ReadOiio(const std::filesystem::path& path) {
+    return OiioReader(path).Read();
+}
+
+}  // namespace afterglaze::cli
