@@ -1,8 +1,8 @@
 // Still image files as frames: read into a host world at a given depth, written from one. The
 // file's extension chooses the format. PNG goes through the tool's own libpng decoder and
-// encoder, which write a 1080p frame about three times as fast as OpenImageIO's PNG path and
-// read it at least as fast (bench/still_io_bench.cpp); every other format goes through
-// OpenImageIO (stills/).
+// encoder, which write a 1080p frame five times as fast as OpenImageIO's PNG path and read it
+// a little faster (bench/still_io_bench.cpp); every other format goes through OpenImageIO
+// (stills/).
 //
 // A reader or writer keeps its codecs' memory from file to file and is used by one thread at a
 // time; a render keeps one per thread that reads or writes.
