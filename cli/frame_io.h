@@ -11,8 +11,8 @@
 #include "cli/frame_rate.h"
 #include "cli/frame_sequence.h"
 #include "cli/host_frame.h"
-#include "cli/video_codecs.h"
 #include "cli/stills/still_write_options.h"
+#include "cli/video_codecs.h"
 
 namespace afterglaze::cli {
 

@@ -75,8 +75,9 @@ void RefuseOutputOverInputFile(const std::string& input, const std::string& outp
 std::optional<VideoEncoding> CheckVideoOptions(const RenderOptions& options) {
     if (IsVideoName(options.output)) {
         if (!options.compression.empty()) {
-            throw UsageError("--compression applies to still frames only; --codec and --quality "
-                             "choose a video's");
+            throw UsageError(
+                "--compression applies to still frames only; --codec and --quality "
+                "choose a video's");
         }
         return ChooseVideoEncoding(options.output, options.codec, options.quality, options.noAlpha);
     }
