@@ -47,7 +47,7 @@ StillNotes StillReader::Read(const std::filesystem::path& path, HostFrame& frame
         png_.Read(frame.world());
         return {};
     }
-    StillFrame still = ReadOiio(path);
+    DecodedStill still = ReadOiio(path);
     frame.Reshape(path.native(), still.image.width, still.image.height, depth);
     CopyImageToWorld(still.image, frame.world());
     return {still.clamped, std::move(still.dropped)};

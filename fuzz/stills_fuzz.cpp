@@ -33,7 +33,7 @@ std::filesystem::path InputPath(const char* extension) {
 void Read(const std::filesystem::path& path) {
     const cli::StillHeader header = cli::ReadOiioHeader(path);
     if ((long long)header.width * header.height > kMostPixels) return;
-    const cli::StillFrame frame = cli::ReadOiio(path);
+    const cli::DecodedStill frame = cli::ReadOiio(path);
     const cli::Image& image = frame.image;
     if (image.width != header.width || image.height != header.height ||
         image.depth != header.depth) {

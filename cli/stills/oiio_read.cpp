@@ -115,7 +115,7 @@ class OiioReader {
         return metadata;
     }
 
-    StillFrame Read() {
+    DecodedStill Read() {
         const std::array<int, 4> channels = ChooseChannels(spec_);
         if (channels[0] < 0) Fail("has no colour channels");
         const bool hasAlpha = channels[3] >= 0;
@@ -130,7 +130,7 @@ class OiioReader {
                  " pixels wide, which this OpenImageIO reads wrongly; convert it to 16 bits");
         }
 
-        StillFrame frame;
+        DecodedStill frame;
         frame.image = Image(header_.width, header_.height, header_.depth);
         frame.dropped = Dropped(channels);
         const uint16_t opaque = uint16_t(MaxChannel(header_.depth));
@@ -190,7 +190,7 @@ class OiioReader {
         });
     }
 
-    void ReadFloat(const std::array<int, 4>& channels, StillFrame& frame, bool associated) {
+    void ReadFloat(const std::array<int, 4>& channels, DecodedStill& frame, bool associated) {
         int first = 0;
         int count = 0;
         const std::vector<float> samples =
@@ -267,7 +267,7 @@ StillMetadata ReadOiioMetadata(const std::filesystem::path& path) {
     return OiioReader(path).Metadata();
 }
 
-StillFrame ReadOiio(const std::filesystem::path& path) {
+DecodedStill ReadOiio(const std::filesystem::path& path) {
     return OiioReader(path).Read();
 }
 

@@ -19,7 +19,7 @@ struct StillHeader {
     int depth = 8;  // bits per channel the file reads as, 8 or 16
 };
 
-struct StillFrame {
+struct DecodedStill {
     Image image;
     bool clamped = false;  // a floating-point file held values outside 0..1 (or NaN)
     std::string dropped;   // what of the file was not read, as "channels Z, N.x; 2 more
@@ -29,6 +29,6 @@ struct StillFrame {
 // Each throws CliError naming the file: missing, unreadable, not an image, damaged, too large.
 StillHeader ReadOiioHeader(const std::filesystem::path& path);
 StillMetadata ReadOiioMetadata(const std::filesystem::path& path);
-StillFrame ReadOiio(const std::filesystem::path& path);
+DecodedStill ReadOiio(const std::filesystem::path& path);
 
 }  // namespace afterglaze::cli
