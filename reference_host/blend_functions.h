@@ -3,7 +3,7 @@
 //
 // Each formula is written once, over a number type T: double for the scalar form, which is the
 // reference, or a vector of doubles for a faster form. T supplies + - * /, comparisons giving a
-// mask, and Select, Any, Min, Max, Clamp, Abs, Sqrt and Floor with the results of their
+// mask, and Select, Any, Min, Max, Clamp, Abs and Sqrt with the results of their
 // standard-library namesakes (std::min and std::max keep the first operand on a tie), so every
 // form computes the same operations in the same order and gets the same bits.
 #pragma once
@@ -40,9 +40,6 @@ inline double Abs(double value) {
 }
 inline double Sqrt(double value) {
     return std::sqrt(value);
-}
-inline double Floor(double value) {
-    return std::floor(value);
 }
 
 template <typename T>

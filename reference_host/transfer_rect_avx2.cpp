@@ -65,9 +65,6 @@ inline Vec4d Abs(Vec4d value) {
 inline Vec4d Sqrt(Vec4d value) {
     return _mm256_sqrt_pd(value.v);
 }
-inline Vec4d Floor(Vec4d value) {
-    return _mm256_round_pd(value.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-}
 
 // Four pixels of one depth: loading each channel as a unit value, exactly the scalar form's
 // channel / max, and storing whole channel values.

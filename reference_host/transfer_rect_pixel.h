@@ -98,10 +98,9 @@ StraightPixel<T> Composite(T as, T ab, const RgbOf<T>& cs, const RgbOf<T>& cb) {
              (weightSrc * top.blue + weightDst * cb.blue) / ao}};
 }
 
-// A channel value in 0..max, rounded to nearest, as a whole number of type T.
-template <typename T>
-T ToChannelValue(T unit, double max) {
-    return Clamp(Floor(unit * T(max) + T(0.5)), T(0), T(max));
+// A unit value as a channel value in 0..max, rounded to nearest.
+inline double ToChannelValue(double unit, double max) {
+    return Clamp(std::floor(unit * max + 0.5), 0.0, max);
 }
 
 // The scalar form, the reference: one pixel of src over dst.

@@ -1,7 +1,7 @@
 // transfer_rect at 8 bits (0..255) and 16 bits (0..32768) per channel, against results worked
 // out by hand from the W3C Compositing and Blending Level 1 formulas: one runner, a table per
 // depth. With an opaque destination the result is opacity x B(D, S) + (1 - opacity) x D; with a
-// translucent one, the general source-over of the blended colour (see transfer_rect.h).
+// translucent one, the general source-over of the blended colour (see transfer_rect_pixel.h).
 #include <gtest/gtest.h>
 
 #include <array>
