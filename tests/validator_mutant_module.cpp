@@ -53,6 +53,11 @@ void ScribblePastOutput(PF_LayerDef& output) {
     reinterpret_cast<unsigned char*>(output.data)[output.width * pixel] ^= 0xFF;
 }
 
+// dispose_world as a careless effect might call it: reported done, nothing given back.
+PF_Err ForgetWorld(PF_ProgPtr /*effect_ref*/, PF_EffectWorld* /*world*/) {
+    return PF_Err_NONE;
+}
+
 PF_Err RenderMutated(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                      PF_LayerDef* output, void* extra) {
     if (Mutation("throw-in-render")) throw std::runtime_error("mutant");
@@ -93,6 +98,17 @@ extern "C" AFTERGLAZE_EXPORT PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF
     switch (cmd) {
         case PF_Cmd_RENDER:
             return RenderMutated(in_data, out_data, params, output, extra);
+        case PF_Cmd_SEQUENCE_SETUP:
+            // Set up again, the instance's block loses its world without the world being
+            // disposed: only the host can see it is still there.
+            if (Mutation("keep-world-on-setup-again") && in_data->sequence_data != nullptr) {
+                PF_UtilCallbacks utils = *in_data->utils;
+                utils.dispose_world = ForgetWorld;
+                PF_InData in = *in_data;
+                in.utils = &utils;
+                return Real().main(cmd, &in, out_data, params, output, extra);
+            }
+            break;
         case PF_Cmd_SEQUENCE_SETDOWN:
             // Forgets the instance's block and world instead of disposing them.
             if (Mutation("leak-on-setdown")) return PF_Err_NONE;
