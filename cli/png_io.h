@@ -7,8 +7,9 @@
 // survives a write and a read. A file read into a world of its own depth is decoded straight
 // into the world's rows; into the other depth each sample is rounded to the nearest value.
 //
-// PngDecoder and PngEncoder keep their buffers and libpng's memory (zlib's with it) from one
-// file to the next, so that a frame loop allocates nothing once it runs. Each is used by one
+// PngDecoder and PngEncoder keep their buffers and libpng's memory (zlib's with it), and the
+// encoder its libdeflate compressor, from one file to the next, so that a frame loop allocates
+// no pixel or codec memory once it runs. Each is used by one
 // thread at a time.
 #pragma once
 
@@ -48,10 +49,10 @@ class PngDecoder {
     std::unique_ptr<State> state_;
 };
 
-// How hard the writer works: frames are written Fast (one fixed row filter, zlib's fastest
-// level); Balanced is libpng's per-row filter choice at level 3, as frames were written
-// before; a picture written once, such as a contact sheet, is written Small (libpng's filter
-// choice at level 9).
+// How the writer compresses: frames are written Fast (png_frame_writer.h: the Up filter and
+// libdeflate, smaller than Balanced and several times faster); Balanced is libpng's per-row
+// filter choice at zlib level 3, as frames were written before; a picture written once, such
+// as a contact sheet, is written Small (libpng's filter choice at level 9).
 enum class PngCompression { Fast, Balanced, Small };
 
 class PngEncoder {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_error.h"
+#include "cli/png_frame_writer.h"
 #include "cli/png_io.h"
 #include "cli/png_memory.h"
 #include "cli/sample_scale.h"
@@ -16,6 +17,7 @@
 namespace afterglaze::cli {
 
 struct PngEncoder::State {
+    PngFrameWriter frames;  // the Fast form
     PngMemoryPool pool;
     std::vector<png_byte> out;  // the whole file, written with one call
     size_t outSize = 0;
@@ -50,12 +52,8 @@ extern "C" void WriteToBuffer(png_structp png, png_bytep data, size_t length) {
 
 extern "C" void FlushBuffer(png_structp) {}
 
-// Frames use the Up filter on every row (each byte less the one above it) and zlib's fastest
-// level. On the frames measured (flat synthetic ones at 8 and 16 bits, footage with grain) this
-// writes files within a few percent of libpng's per-row choice of filter at level 3, which tries
-// five filters on every row, in a third to a half of its time, and Up is the cheapest filter to
-// undo on reading. zlib's run-length strategy is faster still on grain, but writes 16-bit
-// gradients ten times larger.
+// The libpng forms: its per-row choice among the five filters, at zlib level 3 or 9. (Frames
+// are written by PngFrameWriter.)
 struct Settings {
     int filters;
     int level;
@@ -65,7 +63,6 @@ struct Settings {
 Settings SettingsFor(PngCompression compression) {
     switch (compression) {
         case PngCompression::Fast:
-            return {PNG_FILTER_UP, 1, Z_DEFAULT_STRATEGY};
         case PngCompression::Balanced:
             return {PNG_ALL_FILTERS, 3, Z_FILTERED};
         case PngCompression::Small:
@@ -148,6 +145,10 @@ PngEncoder::~PngEncoder() = default;
 void PngEncoder::Write(const PF_EffectWorld& world, std::FILE* file, const std::string& name,
                        PngCompression compression) {
     State& s = *state_;
+    if (compression == PngCompression::Fast) {
+        s.frames.Write(world, file);
+        return;
+    }
     s.outSize = 0;
     const bool deep = refhost::IsDeep(world);
     if (deep) s.row.resize(size_t(world.width) * 8);

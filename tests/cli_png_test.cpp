@@ -47,6 +47,14 @@ TEST(PngRoundTrip, KeepsEveryPixelAtBothDepthsAndEveryCompression) {
     }
 }
 
+TEST(PngRoundTrip, AFrameOfSeveralDataChunksSurvives) {
+    // Random samples do not compress: 1100 x 1000 at 16 bits is about 8.8 MB of data, more
+    // than one chunk holds.
+    ScratchDir dir;
+    const Image image = RandomImage(1100, 1000, 16, 3);
+    EXPECT_EQ(WriteAndRead(dir, image), image);
+}
+
 TEST(PngRoundTrip, EveryHostValueSurvivesSixteenBits) {
     ScratchDir dir;
     Image image(PF_MAX_CHAN16 + 1, 1, 16);
