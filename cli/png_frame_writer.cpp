@@ -90,9 +90,16 @@ void PngFrameWriter::Write(const PF_EffectWorld& world, std::FILE* file) {
         out[0] = 2;  // Up
         for (size_t i = 0; i < rowBytes; ++i) out[1 + i] = uint8_t(current[i] - above[i]);
     }
-    compressed_.resize(libdeflate_zlib_compress_bound(compressor_, filtered_.size()));
-    const size_t size = libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(),
-                                                 compressed_.data(), compressed_.size());
+    // Room for a frame that compresses well; one that does not is compressed again into room
+    // for the worst case, which the writer then keeps.
+    if (compressed_.size() < filtered_.size() / 8) compressed_.resize(filtered_.size() / 8);
+    size_t size = libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(),
+                                           compressed_.data(), compressed_.size());
+    if (size == 0) {
+        compressed_.resize(libdeflate_zlib_compress_bound(compressor_, filtered_.size()));
+        size = libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(),
+                                        compressed_.data(), compressed_.size());
+    }
 
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::fwrite(kSignature, 1, sizeof kSignature, file);
