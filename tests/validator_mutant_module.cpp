@@ -120,6 +120,10 @@ extern "C" AFTERGLAZE_EXPORT PF_Err MainEntry(PF_Cmd cmd, PF_InData* in_data, PF
         case PF_Cmd_FRAME_SETUP:
             if (Mutation("write-on-frame-setup")) out_data->out_flags |= PF_OutFlag_REFRESH_UI;
             break;
+        case PF_Cmd_FRAME_SETDOWN:
+            // A field the effect never writes, past return_msg: the audio block of the record.
+            if (Mutation("write-audio-on-frame-setdown")) out_data->dur_sampL = 1;
+            break;
     }
     const PF_Err err = Real().main(cmd, in_data, out_data, params, output, extra);
     return Mutation("swallow-errors") ? PF_Err_NONE : err;

@@ -63,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                "PF_Cmd_SEQUENCE_SETUP left the instance with its world"},
         Mutant{"ignore-params-ui", {"lifecycle"}, "Clear To is enabled with Transfer choice"},
         Mutant{"write-on-frame-setup", {"lifecycle"}, "PF_Cmd_FRAME_SETUP (10) wrote PF_OutData"},
+        Mutant{"write-audio-on-frame-setdown",
+               {"lifecycle"},
+               "PF_Cmd_FRAME_SETDOWN (12) wrote PF_OutData"},
         Mutant{"swallow-errors", {"random sequences"}, "answered 0, expected "}),
     [](const auto& info) {
         std::string name = info.param.mutation;

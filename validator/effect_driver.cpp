@@ -39,7 +39,10 @@ bool WritesNothing(const PF_OutData& out) {
     return out.my_version == 0 && zero(out.name, sizeof out.name) && out.num_params == 0 &&
            out.flat_sdata_size == 0 && out.frame_data == nullptr && out.width == 0 &&
            out.height == 0 && out.origin.h == 0 && out.origin.v == 0 && out.out_flags == 0 &&
-           zero(out.return_msg, sizeof out.return_msg) && out.out_flags2 == 0;
+           zero(out.return_msg, sizeof out.return_msg) && out.start_sampL == 0 &&
+           out.dur_sampL == 0 &&
+           zero(reinterpret_cast<const char*>(&out.dest_snd), sizeof out.dest_snd) &&
+           out.out_flags2 == 0;
 }
 
 }  // namespace
