@@ -76,7 +76,8 @@ PngFrameWriter::~PngFrameWriter() {
     libdeflate_free_compressor(compressor_);
 }
 
-void PngFrameWriter::Write(const PF_EffectWorld& world, std::FILE* file) {
+void PngFrameWriter::Write(const PF_EffectWorld& world, std::FILE* file,
+                           const std::optional<PngPhys>& phys) {
     const bool deep = refhost::IsDeep(world);
     const size_t rowBytes = size_t(world.width) * (deep ? 8 : 4);
     const size_t height = size_t(world.height);
@@ -110,6 +111,13 @@ void PngFrameWriter::Write(const PF_EffectWorld& world, std::FILE* file) {
     header[9] = 6;                             // RGBA
     header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, not interlaced
     WriteChunk(file, "IHDR", header, sizeof header);
+    if (phys) {
+        uint8_t physData[9];
+        Put32(physData, phys->across);
+        Put32(physData + 4, phys->down);
+        physData[8] = phys->perMetre ? 1 : 0;
+        WriteChunk(file, "pHYs", physData, sizeof physData);
+    }
     for (size_t at = 0; at < size; at += kChunkBytes) {
         WriteChunk(file, "IDAT", compressed_.data() + at, std::min(kChunkBytes, size - at));
     }

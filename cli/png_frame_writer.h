@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "cli/png_phys.h"
 #include "hostapi/pf_effect_api.h"
 
 struct libdeflate_compressor;
@@ -21,9 +23,10 @@ class PngFrameWriter {
     PngFrameWriter(const PngFrameWriter&) = delete;
     PngFrameWriter& operator=(const PngFrameWriter&) = delete;
 
-    // Writes the world to the open file; a failed write shows in the stream's error state.
-    // Throws std::bad_alloc when memory runs out.
-    void Write(const PF_EffectWorld& world, std::FILE* file);
+    // Writes the world to the open file, with a pHYs chunk when one is given; a failed write
+    // shows in the stream's error state. Throws std::bad_alloc when memory runs out.
+    void Write(const PF_EffectWorld& world, std::FILE* file,
+               const std::optional<PngPhys>& phys = std::nullopt);
 
   private:
     libdeflate_compressor* compressor_;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "cli/image.h"
+#include "cli/stills/still_metadata.h"
 #include "hostapi/pf_effect_api.h"
 
 namespace afterglaze::cli {
@@ -42,6 +43,8 @@ class PngDecoder {
     PngHeader Open(const std::filesystem::path& path);
     // After Open: the pixels into world, which has the header's size, at the world's depth.
     void Read(PF_EffectWorld& world);
+    // After Open: the pixel aspect and resolution the file's pHYs states (png_phys.h).
+    StillMetadata Metadata() const;
 
     struct State;  // libpng's callbacks see it
 
@@ -62,9 +65,12 @@ class PngEncoder {
     PngEncoder(const PngEncoder&) = delete;
     PngEncoder& operator=(const PngEncoder&) = delete;
 
-    // Writes the world as RGBA at its depth to an open file; `name` is used in error messages.
+    // Writes the world as RGBA at its depth to an open file, with the pixel aspect and
+    // resolution the metadata states (a pHYs chunk; none when it states neither); `name` is
+    // used in error messages.
     void Write(const PF_EffectWorld& world, std::FILE* file, const std::string& name,
-               PngCompression compression = PngCompression::Fast);
+               PngCompression compression = PngCompression::Fast,
+               const StillMetadata& metadata = {});
 
     struct State;  // libpng's callbacks see it
 
@@ -76,7 +82,8 @@ class PngEncoder {
 PngHeader ReadPngHeader(const std::filesystem::path& path);
 Image ReadPng(const std::filesystem::path& path);
 void WritePng(const Image& image, std::FILE* file, const std::string& name,
-              PngCompression compression = PngCompression::Fast);
+              PngCompression compression = PngCompression::Fast,
+              const StillMetadata& metadata = {});
 
 // The largest image the tool accepts, so that a hostile header cannot ask for unbounded memory.
 inline constexpr long long kMaxPixels = 1LL << 28;

@@ -16,6 +16,7 @@
 #include "cli/host_frame.h"
 #include "cli/png_io.h"
 #include "cli/png_memory.h"
+#include "cli/png_phys.h"
 #include "cli/sample_scale.h"
 
 namespace afterglaze::cli {
@@ -264,6 +265,14 @@ void PngDecoder::Read(PF_EffectWorld& world) {
     }
     if (!ReadEnd(s.png, s.info)) s.FailFromLibpng();
     s.Close();
+}
+
+StillMetadata PngDecoder::Metadata() const {
+    const State& s = *state_;
+    png_uint_32 across = 0, down = 0;
+    int unit = PNG_RESOLUTION_UNKNOWN;
+    if (!s.png || !png_get_pHYs(s.png, s.info, &across, &down, &unit)) return {};
+    return MetadataFor({across, down, unit == PNG_RESOLUTION_METER});
 }
 
 PngHeader ReadPngHeader(const std::filesystem::path& path) {

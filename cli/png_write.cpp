@@ -11,6 +11,7 @@
 #include "cli/png_frame_writer.h"
 #include "cli/png_io.h"
 #include "cli/png_memory.h"
+#include "cli/png_phys.h"
 #include "cli/sample_scale.h"
 #include "reference_host/world_access.h"
 
@@ -71,7 +72,8 @@ Settings SettingsFor(PngCompression compression) {
     return {PNG_ALL_FILTERS, 6, Z_FILTERED};
 }
 
-bool WriteHeader(png_structp png, png_infop info, const PF_EffectWorld& world, Settings settings) {
+bool WriteHeader(png_structp png, png_infop info, const PF_EffectWorld& world, Settings settings,
+                 const std::optional<PngPhys>& phys) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
     png_set_compression_level(png, settings.level);
@@ -81,6 +83,10 @@ bool WriteHeader(png_structp png, png_infop info, const PF_EffectWorld& world, S
     png_set_IHDR(png, info, png_uint_32(world.width), png_uint_32(world.height), deep ? 16 : 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (phys) {
+        png_set_pHYs(png, info, phys->across, phys->down,
+                     phys->perMetre ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
+    }
     png_write_info(png, info);
     // 8-bit rows go to libpng as the host keeps them: alpha first.
     if (!deep) png_set_swap_alpha(png);
@@ -143,10 +149,11 @@ PngEncoder::PngEncoder() : state_(std::make_unique<State>()) {}
 PngEncoder::~PngEncoder() = default;
 
 void PngEncoder::Write(const PF_EffectWorld& world, std::FILE* file, const std::string& name,
-                       PngCompression compression) {
+                       PngCompression compression, const StillMetadata& metadata) {
     State& s = *state_;
+    const std::optional<PngPhys> phys = PhysFor(metadata);
     if (compression == PngCompression::Fast) {
-        s.frames.Write(world, file);
+        s.frames.Write(world, file, phys);
         return;
     }
     s.outSize = 0;
@@ -155,7 +162,7 @@ void PngEncoder::Write(const PF_EffectWorld& world, std::FILE* file, const std::
     bool ok;
     {
         WriteStruct png(s);
-        ok = WriteHeader(png.png(), png.info(), world, SettingsFor(compression));
+        ok = WriteHeader(png.png(), png.info(), world, SettingsFor(compression), phys);
         for (int y = 0; ok && y < world.height; ++y) {
             const auto* row = refhost::PixelAt<PF_Pixel8>(world, 0, y);
             if (deep) {
@@ -174,10 +181,10 @@ void PngEncoder::Write(const PF_EffectWorld& world, std::FILE* file, const std::
 }
 
 void WritePng(const Image& image, std::FILE* file, const std::string& name,
-              PngCompression compression) {
+              PngCompression compression, const StillMetadata& metadata) {
     WorldBuffer buffer(image.width, image.height, image.depth);
     CopyImageToWorld(image, buffer.world());
-    PngEncoder().Write(buffer.world(), file, name, compression);
+    PngEncoder().Write(buffer.world(), file, name, compression, metadata);
 }
 
 }  // namespace afterglaze::cli

@@ -58,14 +58,19 @@ void StillWriter::Write(const PF_EffectWorld& world, const std::filesystem::path
     const StillFormat* format = StillFormatFor(path.string());
     if (!format) throw UsageError(path.string() + ": no still format has this extension");
     if (format->oiioName == "png" && !options.noAlpha) {
-        return Write(world, path, PngCompressionNamed(options.compression));
+        WriteFileAtomically(path, [&](std::FILE* file) {
+            png_.Write(world, file, path.string(), PngCompressionNamed(options.compression),
+                       options.metadata);
+        });
+        return;
     }
     Image image = ImageFromWorld(world);
     if (options.noAlpha) CompositeOverBlack(image);
     if (format->oiioName == "png") {
         // Opaque RGBA reads as colour alone does.
         WriteFileAtomically(path, [&](std::FILE* file) {
-            WritePng(image, file, path.string(), PngCompressionNamed(options.compression));
+            WritePng(image, file, path.string(), PngCompressionNamed(options.compression),
+                     options.metadata);
         });
         return;
     }
@@ -81,12 +86,14 @@ void StillWriter::Write(const PF_EffectWorld& world, const std::filesystem::path
 
 StillMetadata ReadStillMetadata(const std::filesystem::path& path) {
     if (!IsPng(path)) return ReadOiioMetadata(path);
-    // libpng has read the file already; its description is not worth failing it for.
+    // The pixels are read elsewhere; a file they can be read from has a readable header.
+    PngDecoder decoder;
     try {
-        return ReadOiioMetadata(path);
+        decoder.Open(path);
     } catch (const CliError&) {
         return {};
     }
+    return decoder.Metadata();
 }
 
 }  // namespace afterglaze::cli

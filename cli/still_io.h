@@ -49,8 +49,8 @@ class StillWriter {
     PngEncoder png_;
 };
 
-// The first frame's description, for the output to keep; read by OpenImageIO for every format,
-// PNG's pHYs included, and empty when it cannot say.
+// The first frame's description, for the output to keep: a PNG's pHYs (png_phys.h), what
+// OpenImageIO reads for every other format; empty when it cannot say.
 StillMetadata ReadStillMetadata(const std::filesystem::path& path);
 
 }  // namespace afterglaze::cli

@@ -1,10 +1,11 @@
 // afterglaze render with still formats other than PNG, end to end: host values survive every
 // format that stores 16-bit integers, reading tells once what it clamps or leaves out, and the
-// output keeps the input's pixel aspect.
+// output keeps the input's pixel aspect and resolution (as a PNG's pHYs too).
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "cli/atomic_write.h"
 #include "cli/still_io.h"
@@ -84,6 +85,61 @@ TEST(RenderStills, ReadingTellsOnceWhatItClampsAndLeavesOut) {
     EXPECT_EQ(last.image.Pixel(1, 1)[0], 32768);
     // The output keeps the plate's pixel aspect.
     EXPECT_EQ(ReadStillMetadata(dir / "trail.4.tif").pixelAspect, 2.0f);
+}
+
+// A 4x2 8-bit PNG written by libpng, with this pHYs (across, down, unit) or none.
+void WritePlate(const std::filesystem::path& path, std::vector<uint32_t> phys) {
+    testing::RawPng png;
+    png.width = 4;
+    png.height = 2;
+    png.rows.assign(4 * 4 * 2, 200);
+    png.phys = std::move(phys);
+    testing::WriteRawPng(path, png);
+}
+
+std::vector<std::vector<uint8_t>> Phys(std::vector<uint8_t> bytes) {
+    if (bytes.empty()) return {};
+    return {bytes};
+}
+
+TEST(RenderStills, PngKeepsThePixelAspectAndResolutionOfItsInput) {
+    StillWriteOptions tiff;
+    tiff.metadata = {{}, 300.0f, 300.0f, "in"};
+    const struct {
+        const char* input;
+        std::function<void(const std::filesystem::path&)> write;
+        std::vector<uint8_t> phys;  // of the output
+    } cases[] = {
+        {"in.png",
+         [](const auto& path) {
+             WritePlate(path, {2835, 5670, 1});
+         },
+         {0, 0, 0x0b, 0x13, 0, 0, 0x16, 0x26, 1}},
+        {"in.png",
+         [](const auto& path) {
+             WritePlate(path, {11, 10, 0});
+         },
+         {0, 0, 0, 11, 0, 0, 0, 10, 0}},
+        {"in.tif",
+         [&](const auto& path) { Write(path, Image(4, 2, 8), tiff); },
+         {0, 0, 0x2e, 0x23, 0, 0, 0x2e, 0x23, 1}},  // 11811 per metre
+        {"in.png", [](const auto& path) { WritePlate(path, {}); }, {}},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        c.write(dir / c.input);
+        const auto result = Render(dir, c.input, "out.png", {"--accumulation", "0"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(testing::PngChunks(dir / "out.png", "pHYs"), Phys(c.phys)) << c.input;
+    }
+    // A PNG's resolution reaches a TIFF as pixels per inch.
+    ScratchDir dir;
+    WritePlate(dir / "in.png", {2835, 5670, 1});
+    ASSERT_EQ(Render(dir, "in.png", "out.tif").exitCode, 0);
+    const StillMetadata kept = ReadStillMetadata(dir / "out.tif");
+    EXPECT_NEAR(*kept.xResolution, 72.0f, 0.01f);
+    EXPECT_NEAR(*kept.yResolution, 144.0f, 0.02f);
+    EXPECT_EQ(kept.resolutionUnit, "in");
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <random>
 
 #include "cli/atomic_write.h"
 #include "cli/cli_error.h"
+#include "cli/png_phys.h"
 #include "cli/sample_scale.h"
 #include "cli/still_io.h"
 #include "cli/stills/still_format.h"
@@ -357,6 +359,107 @@ TEST(StillMetadataTest, PixelAspectAndResolutionAreKept) {
     for (const char* name : {"m.dpx", "m.tga"}) {
         Write(dir / name, image, options);
         EXPECT_EQ(ReadStillMetadata(dir / name).pixelAspect, 2.0f) << name;
+    }
+}
+
+std::vector<uint8_t> PhysBytes(const PngPhys& phys) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t value : {phys.across, phys.down}) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(value >> shift));
+    }
+    bytes.push_back(phys.perMetre ? 1 : 0);
+    return bytes;
+}
+
+bool operator==(const PngPhys& a, const PngPhys& b) {
+    return a.across == b.across && a.down == b.down && a.perMetre == b.perMetre;
+}
+
+TEST(PngPhysTest, MetadataBecomesThePhysItStates) {
+    auto metadata = [](std::optional<float> aspect, std::optional<float> x, std::optional<float> y,
+                       std::string unit) {
+        return StillMetadata{aspect, x, y, std::move(unit)};
+    };
+    const float nan = std::nanf("");
+    const struct {
+        StillMetadata metadata;
+        std::optional<PngPhys> phys;
+    } cases[] = {
+        {{}, std::nullopt},
+        {metadata(1.0f, {}, {}, ""), std::nullopt},  // square pixels say nothing
+        {metadata(2.0f, {}, {}, ""), PngPhys{1, 2, false}},
+        {metadata(10.0f / 11, {}, {}, ""), PngPhys{11, 10, false}},
+        {metadata(nan, {}, {}, ""), std::nullopt},
+        {metadata(-2.0f, {}, {}, ""), std::nullopt},
+        {metadata({}, 72.0f, 72.0f, "in"), PngPhys{2835, 2835, true}},
+        {metadata({}, 300.0f, 600.0f, "cm"), PngPhys{30000, 60000, true}},
+        {metadata(2.0f, 300.0f, 600.0f, "in"), PngPhys{11811, 23622, true}},
+        {metadata({}, 300.0f, {}, "in"), PngPhys{11811, 11811, true}},
+        // No unit: only the ratio holds; too large for a pHYs: only the ratio again.
+        {metadata({}, 2.0f, 1.0f, "none"), PngPhys{2, 1, false}},
+        {metadata({}, 1e30f, 2e30f, "in"), PngPhys{1, 2, false}},
+        {metadata({}, nan, nan, "in"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto phys = PhysFor(c.metadata);
+        EXPECT_EQ(phys.has_value(), c.phys.has_value()) << c.metadata.resolutionUnit;
+        if (phys && c.phys) {
+            EXPECT_TRUE(*phys == *c.phys)
+                << phys->across << ":" << phys->down << " " << phys->perMetre;
+        }
+    }
+}
+
+TEST(PngPhysTest, EveryPhysReadBackIsWrittenAgainAsItWas) {
+    for (uint32_t perMetre = 1; perMetre <= 400000; ++perMetre) {
+        const PngPhys phys{perMetre, perMetre + 7, true};
+        const auto again = PhysFor(MetadataFor(phys));
+        ASSERT_TRUE(again && *again == phys) << perMetre;
+    }
+    // A ratio comes back in its lowest terms.
+    for (uint32_t across = 1; across <= 60; ++across) {
+        for (uint32_t down = 1; down <= 60; ++down) {
+            const uint32_t common = std::gcd(across, down);
+            const auto again = PhysFor(MetadataFor({across, down, false}));
+            if (across == down) {
+                EXPECT_FALSE(again);
+                continue;
+            }
+            ASSERT_TRUE(again);
+            EXPECT_TRUE(*again == (PngPhys{across / common, down / common, false}))
+                << across << ":" << down;
+        }
+    }
+}
+
+TEST(StillMetadataTest, PngKeepsThemAsPhysInEveryWayItIsWritten) {
+    ScratchDir dir;
+    const Image image = RandomImage(4, 2, 16, 5);
+    StillWriteOptions options;
+    options.metadata = {2.0f, 72.0f, 144.0f, "in"};
+    const std::vector<uint8_t> expected = PhysBytes({2835, 5669, true});
+    for (const char* compression : {"fast", "balanced", "small"}) {
+        for (bool noAlpha : {false, true}) {
+            options.compression = compression;
+            options.noAlpha = noAlpha;
+            Write(dir / "m.png", image, options);
+            EXPECT_EQ(testing::PngChunks(dir / "m.png", "pHYs"),
+                      std::vector<std::vector<uint8_t>>{expected})
+                << compression << noAlpha;
+        }
+    }
+    const StillMetadata read = ReadStillMetadata(dir / "m.png");
+    EXPECT_EQ(read.resolutionUnit, "in");
+    EXPECT_NEAR(*read.xResolution, 72.0f, 0.01f);
+    EXPECT_NEAR(*read.yResolution, 144.0f, 0.01f);
+    EXPECT_NEAR(*read.pixelAspect, 2.0f, 0.001f);
+    // Without any, no pHYs.
+    options.metadata = {};
+    for (const char* compression : {"fast", "balanced"}) {
+        options.compression = compression;
+        Write(dir / "m.png", image, options);
+        EXPECT_TRUE(testing::PngChunks(dir / "m.png", "pHYs").empty()) << compression;
+        EXPECT_EQ(ReadStillMetadata(dir / "m.png"), StillMetadata{});
     }
 }
 

@@ -70,6 +70,7 @@ bool WriteWithLibpng(png_structp png, png_infop info, FILE* file, const RawPng& 
             png_set_tRNS(png, info, nullptr, 0, &color);
         }
     }
+    if (!raw.phys.empty()) png_set_pHYs(png, info, raw.phys[0], raw.phys[1], int(raw.phys[2]));
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -96,6 +97,22 @@ void WriteRawPng(const std::filesystem::path& path, const RawPng& raw) {
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::vector<uint8_t>> PngChunks(const std::filesystem::path& path, const char type[4]) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    std::vector<std::vector<uint8_t>> chunks;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const size_t length = size_t(bytes[at]) << 24 | size_t(bytes[at + 1]) << 16 |
+                              size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (at + 12 + length > bytes.size()) break;
+        const auto data = bytes.begin() + std::ptrdiff_t(at + 8);
+        if (std::equal(type, type + 4, bytes.begin() + std::ptrdiff_t(at + 4))) {
+            chunks.emplace_back(data, data + std::ptrdiff_t(length));
+        }
+        at += 12 + length;
+    }
+    return chunks;
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

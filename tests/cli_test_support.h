@@ -35,10 +35,13 @@ struct RawPng {
     std::vector<uint8_t> rows;          // packed rows as stored in the file, big-endian 16-bit
     std::vector<uint8_t> palette;       // RGB triples
     std::vector<uint8_t> transparency;  // tRNS: palette alphas, or one grey/RGB key (16-bit)
+    std::vector<uint32_t> phys;         // pHYs: across, down, unit (1: metre); empty for none
 };
 
 void WriteRawPng(const std::filesystem::path& path, const RawPng& png);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+// The data of the file's chunks of this type, in file order, read byte by byte.
+std::vector<std::vector<uint8_t>> PngChunks(const std::filesystem::path& path, const char type[4]);
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace afterglaze::cli::testing
