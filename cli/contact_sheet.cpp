@@ -3,19 +3,17 @@
 #include <algorithm>
 
 #include "cli/bitmap_font.h"
+#include "cli/checkerboard.h"
 #include "reference_host/world_access.h"
 
 namespace afterglaze::cli {
 namespace {
 
 constexpr int kTextScale = 1;
-constexpr int kCheckerSize = 6;
 
 // Sheet colours as fractions of the channel maximum: a light page with dark text.
 constexpr double kPaper = 0.96;
 constexpr double kInk = 0.15;
-constexpr double kCheckerLight = 0.85;
-constexpr double kCheckerDark = 0.65;
 
 void FillRect(Image& sheet, int x0, int y0, int w, int h, double grey) {
     const auto value = uint16_t(grey * MaxChannel(sheet.depth) + 0.5);
@@ -96,8 +94,7 @@ void ContactSheet::DrawTile(int row, int column, const PF_EffectWorld& frame) {
                         const PF_Pixel8& q = *refhost::PixelAt<PF_Pixel8>(frame, x, y);
                         p[0] = q.red, p[1] = q.green, p[2] = q.blue, p[3] = q.alpha;
                     }
-                    const bool light = (x / kCheckerSize + y / kCheckerSize) % 2 == 0;
-                    const double checker = light ? kCheckerLight : kCheckerDark;
+                    const double checker = CheckerboardGrey(x, y);
                     const double alpha = p[3] / max;
                     for (int c = 0; c < 3; ++c) {
                         sum[c] += p[c] / max * alpha + checker * (1 - alpha);

@@ -4,19 +4,11 @@
 #include <cstdio>
 
 #include "cli/atomic_write.h"
+#include "cli/checkerboard.h"
 #include "cli/png_io.h"
 #include "cli/sequence_name.h"
 
 namespace afterglaze::cli {
-namespace {
-
-// The contact sheet's checkerboard: squares of 6 pixels, light and dark grey.
-constexpr int kCheckerSize = 6;
-constexpr double kCheckerLight = 0.85;
-constexpr double kCheckerDark = 0.65;
-
-}  // namespace
-
 int StillFrame(int length) {
     return 1 + int(std::lround(0.75 * (length - 1)));
 }
@@ -28,8 +20,7 @@ Image OverCheckerboard(const Image& frame) {
         for (int x = 0; x < frame.width; ++x) {
             const uint16_t* p = frame.Pixel(x, y);
             uint16_t* out = still.Pixel(x, y);
-            const bool light = (x / kCheckerSize + y / kCheckerSize) % 2 == 0;
-            const double checker = light ? kCheckerLight : kCheckerDark;
+            const double checker = CheckerboardGrey(x, y);
             const double alpha = p[3] / max;
             for (int c = 0; c < 3; ++c) {
                 out[c] = uint16_t((p[c] / max * alpha + checker * (1 - alpha)) * max + 0.5);
