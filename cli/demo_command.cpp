@@ -35,6 +35,7 @@ namespace afterglaze::cli {
 namespace {
 
 constexpr char kFrameName[] = "frame.%04d.png";
+constexpr char kStillsFolder[] = "stills";
 constexpr int kSheetColumns = 5;
 // Each thread holds a frame as it renders, besides the trail every row keeps: by default no
 // more than this many, so that a 1920x1080 demo stays under 1 GB on any machine.
@@ -279,7 +280,7 @@ int RunDemo(const DemoOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw CliError(dir.string() + ": cannot create the directory: " + ec.message());
-    RemoveDemoFrames(dir, {DepthDirectory(8), DepthDirectory(16)}, kFrameName);
+    RemoveDemoFrames(dir, {DepthDirectory(8), DepthDirectory(16)}, kFrameName, kStillsFolder);
 
     const int choices = int(transfers.size());
     ProgressReporter progress(stderr, 2 * choices * options.length, options.quiet,
@@ -291,7 +292,7 @@ int RunDemo(const DemoOptions& options) {
     } catch (...) {
         // A demo cut short, by an interrupt or a failure, leaves none of its frames.
         progress.Finish();
-        RemoveDemoFrames(dir, {DepthDirectory(8), DepthDirectory(16)}, kFrameName);
+        RemoveDemoFrames(dir, {DepthDirectory(8), DepthDirectory(16)}, kFrameName, kStillsFolder);
         throw;
     }
     const std::string sheet8 = "contact-sheet.png";
@@ -304,7 +305,7 @@ int RunDemo(const DemoOptions& options) {
     }
     std::vector<std::string> keys = {"source"};
     for (const Choice& choice : transfers) keys.push_back(ChoiceKey(choice.name));
-    WriteDemoStills(dir / DepthDirectory(8), kFrameName, keys, options.length, dir / "stills");
+    WriteDemoStills(dir / DepthDirectory(8), kFrameName, keys, options.length, dir / kStillsFolder);
     progress.Finish();
 
     DemoPage page;

@@ -196,7 +196,7 @@ TEST(Info, NamesAFileThatIsNoModule) {
         << result.err;
 }
 
-TEST(DemoAgain, RemovesItsOwnEarlierFramesAndNothingElse) {
+TEST(DemoAgain, RemovesItsOwnEarlierFramesAndStillsAndNothingElse) {
     ScratchDir dir;
     const auto out = dir / "demo";
     auto demo = [&](const char* length) {
@@ -208,6 +208,8 @@ TEST(DemoAgain, RemovesItsOwnEarlierFramesAndNothingElse) {
     testing::WriteBytes(out / "8bit" / "blend" / "notes.txt", {'k'});
     std::filesystem::create_directories(out / "8bit" / "old-choice");
     testing::WriteBytes(out / "8bit" / "old-choice" / "frame.0001.png", {0});
+    testing::WriteBytes(out / "stills" / "old-choice.png", {0});
+    testing::WriteBytes(out / "stills" / "mine.png", {1});
     testing::WriteBytes(out / "mine.png", {1});
     const auto result = demo("2");
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -215,7 +217,10 @@ TEST(DemoAgain, RemovesItsOwnEarlierFramesAndNothingElse) {
     EXPECT_FALSE(std::filesystem::exists(out / "8bit" / "blend" / "frame.0003.png"));
     EXPECT_FALSE(std::filesystem::exists(out / "16bit" / "screen" / "frame.0004.png"));
     EXPECT_FALSE(std::filesystem::exists(out / "8bit" / "old-choice"));
+    EXPECT_FALSE(std::filesystem::exists(out / "stills" / "old-choice.png"));
+    EXPECT_TRUE(std::filesystem::exists(out / "stills" / "blend.png"));
     EXPECT_TRUE(std::filesystem::exists(out / "8bit" / "blend" / "notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(out / "stills" / "mine.png"));
     EXPECT_TRUE(std::filesystem::exists(out / "mine.png"));
 }
 
