@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/cli_error.h"
+#include "cli/video_codecs.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -218,7 +219,8 @@ Usage:
   afterglaze --version [--module PATH]
 
 INPUT and OUTPUT are frame sequences (shot.%04d.exr or shot.####.png) or single images, or
-videos (.mp4, .m4v, .mov, .mkv, .webm, .avi, .gif, .mxf; through ffmpeg, when it is
+videos ()" +
+           VideoExtensionList() + R"(; through ffmpeg, when it is
 installed). Input frames may be of any format OpenImageIO reads; output frames are .png,
 .tif, .tiff, .exr, .dpx, .tga or .jpg.
 

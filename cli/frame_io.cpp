@@ -1,24 +1,12 @@
 #include "cli/frame_io.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "cli/cli_error.h"
 #include "cli/sequence_name.h"
 #include "cli/still_frames.h"
+#include "cli/video_codecs.h"
 #include "cli/video_frames.h"
 
 namespace afterglaze::cli {
-
-bool IsVideoName(const std::string& name) {
-    std::string extension = std::filesystem::path(name).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    for (const char* video : {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".gif", ".mxf"}) {
-        if (extension == video) return true;
-    }
-    return false;
-}
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
                                              std::optional<FrameRange> frames, bool allowGaps,

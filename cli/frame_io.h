@@ -73,9 +73,6 @@ class FrameSink {
     virtual std::vector<std::filesystem::path> FilesFor(const std::vector<int>& numbers) const = 0;
 };
 
-// True for the extensions handed to ffmpeg (.mp4, .mov, ...).
-bool IsVideoName(const std::string& name);
-
 // Opens the input; for a still sequence every frame's header is checked before anything else.
 // A video is probed and counted here, decoded from the first Read, at `depth` (8 bits by
 // default) and at `fps` (by default its own rate).

@@ -12,13 +12,14 @@
 #include "cli/frame_io.h"
 #include "cli/sequence_name.h"
 #include "cli/stills/still_format.h"
+#include "cli/video_codecs.h"
 
 namespace afterglaze::cli {
 namespace {
 
 std::string Kinds() {
     return "name frames (out.%04d.png) or a file in a still format (" + StillExtensionList() +
-           ") or a video (.mp4, .m4v, .mov, .mkv, .webm, .avi, .gif, .mxf)";
+           ") or a video (" + VideoExtensionList() + ")";
 }
 
 std::string LowerExtension(const std::string& name) {

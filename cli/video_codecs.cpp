@@ -141,15 +141,17 @@ struct ContainerDefault {
     std::vector<std::string_view> audio;  // codecs it holds unchanged; {"*"}: any
 };
 
+// Every video container the tool reads and writes (through ffmpeg), in the order messages
+// list them.
 const ContainerDefault kContainers[] = {
+    {".mp4", "h264", {"aac", "mp3", "ac3", "eac3", "alac", "opus", "flac"}},
+    {".m4v", "h264", {"aac", "mp3", "ac3", "eac3", "alac"}},
     {".mov",
      "prores4444",
      {"aac", "mp3", "ac3", "eac3", "alac", "pcm_s16le", "pcm_s16be", "pcm_s24le", "pcm_s24be",
       "pcm_s32le", "pcm_f32le"}},
-    {".webm", "vp9", {"opus", "vorbis"}},
-    {".mp4", "h264", {"aac", "mp3", "ac3", "eac3", "alac", "opus", "flac"}},
-    {".m4v", "h264", {"aac", "mp3", "ac3", "eac3", "alac"}},
     {".mkv", "h264", {"*"}},
+    {".webm", "vp9", {"opus", "vorbis"}},
     {".avi", "mpeg4", {"mp3", "ac3", "pcm_s16le", "pcm_s24le", "pcm_u8"}},
     {".gif", "gif", {}},
     {".mxf", "mpeg2", {"pcm_s16le", "pcm_s24le"}},
@@ -162,11 +164,16 @@ std::string LowerExtension(const std::string& name) {
     return extension;
 }
 
-const ContainerDefault& ContainerOf(const std::string& output) {
-    const std::string extension = LowerExtension(output);
+const ContainerDefault* FindContainer(const std::string& name) {
+    const std::string extension = LowerExtension(name);
     for (const ContainerDefault& container : kContainers) {
-        if (container.extension == extension) return container;
+        if (container.extension == extension) return &container;
     }
+    return nullptr;
+}
+
+const ContainerDefault& ContainerOf(const std::string& output) {
+    if (const ContainerDefault* container = FindContainer(output)) return *container;
     throw CliError(output + ": is no video container the tool writes");
 }
 
@@ -184,6 +191,18 @@ std::string Joined(const std::vector<std::string_view>& items) {
 }
 
 }  // namespace
+
+bool IsVideoName(const std::string& name) {
+    return FindContainer(name) != nullptr;
+}
+
+std::string VideoExtensionList() {
+    std::vector<std::string_view> extensions;
+    for (const ContainerDefault& container : kContainers) {
+        extensions.push_back(container.extension);
+    }
+    return Joined(extensions);
+}
 
 bool VideoEncoding::KeepsAlpha() const {
     return !noAlpha && !codec->alpha8.empty();

@@ -10,6 +10,11 @@ namespace afterglaze::cli {
 
 struct VideoCodec;
 
+// True for the extensions of the video containers, which are handed to ffmpeg.
+bool IsVideoName(const std::string& name);
+// Those extensions as messages list them: ".mp4, .m4v, ...".
+std::string VideoExtensionList();
+
 // What a video output is written with, chosen and checked before anything is rendered.
 struct VideoEncoding {
     const VideoCodec* codec = nullptr;
