@@ -54,14 +54,14 @@ TEST(RenderStills, EveryHostValueSurvivesEachSixteenBitFormat) {
 }
 
 void WriteExr(const std::filesystem::path& path, float red) {
-    OIIO::ImageSpec spec(2, 2, 5, OIIO::TypeDesc::HALF);
-    spec.channelnames = {"R", "G", "B", "A", "Z"};
-    spec.alpha_channel = 3;
-    spec.attribute("PixelAspectRatio", 2.0f);
+    OIIO::ImageSpec layout(2, 2, 5, OIIO::TypeDesc::HALF);
+    layout.channelnames = {"R", "G", "B", "A", "Z"};
+    layout.alpha_channel = 3;
+    layout.attribute("PixelAspectRatio", 2.0f);
     std::vector<float> samples;
     for (int p = 0; p < 4; ++p) samples.insert(samples.end(), {red, 0.5f, 0.25f, 1.0f, 7.0f});
     auto out = OIIO::ImageOutput::create(path.string());
-    ASSERT_TRUE(out->open(path.string(), spec));
+    ASSERT_TRUE(out->open(path.string(), layout));
     ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, samples.data()));
     out->close();
 }

@@ -194,15 +194,15 @@ void PrintTo(const ForeignFile& c, std::ostream* os) {
 
 void WriteForeign(const std::filesystem::path& path, const ForeignFile& c) {
     const int channels = int(c.channels.size());
-    OIIO::ImageSpec spec(int(c.samples.size()) / channels, 1, channels, c.type);
-    spec.channelnames = c.channels;
-    spec.alpha_channel = -1;
+    OIIO::ImageSpec layout(int(c.samples.size()) / channels, 1, channels, c.type);
+    layout.channelnames = c.channels;
+    layout.alpha_channel = -1;
     for (int i = 0; i < channels; ++i) {
-        if (c.channels[i] == "A") spec.alpha_channel = i;
+        if (c.channels[i] == "A") layout.alpha_channel = i;
     }
-    if (c.describe) c.describe(spec);
+    if (c.describe) c.describe(layout);
     auto out = OIIO::ImageOutput::create(path.string());
-    ASSERT_TRUE(out && out->open(path.string(), spec)) << OIIO::geterror();
+    ASSERT_TRUE(out && out->open(path.string(), layout)) << OIIO::geterror();
     ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, c.samples.data())) << out->geterror();
     ASSERT_TRUE(out->close());
 }
@@ -221,8 +221,8 @@ TEST_P(StillForeignFile, ReadsAsStraightRgbaInTheHostRange) {
 }
 
 const std::vector<std::string> kRgba = {"R", "G", "B", "A"};
-void Unassociated(OIIO::ImageSpec& spec) {
-    spec.attribute("oiio:UnassociatedAlpha", 1);
+void Unassociated(OIIO::ImageSpec& layout) {
+    layout.attribute("oiio:UnassociatedAlpha", 1);
 }
 
 const ForeignFile kForeignFiles[] = {
@@ -290,7 +290,7 @@ const ForeignFile kForeignFiles[] = {
      {"R", "G", "B"},
      OIIO::TypeDesc::UINT16,
      {1.0f, 2048.0f / 4095.0f, 1.0f / 4095.0f},
-     [](OIIO::ImageSpec& spec) { spec.attribute("oiio:BitsPerSample", 12); },
+     [](OIIO::ImageSpec& layout) { layout.attribute("oiio:BitsPerSample", 12); },
      16,
      {32768, FileToHost(2048, 4095), FileToHost(1, 4095), 32768}},
     {"TargaStraightAlphaIsKept",
@@ -309,14 +309,14 @@ INSTANTIATE_TEST_SUITE_P(Files, StillForeignFile, ::testing::ValuesIn(kForeignFi
 TEST(StillForeignFile, ExrDataWindowIsPlacedInTheDisplayWindow) {
     ScratchDir dir;
     const auto path = dir / "window.exr";
-    OIIO::ImageSpec spec(1, 1, 4, OIIO::TypeDesc::HALF);
-    spec.x = 2;
-    spec.y = 1;
-    spec.full_width = 3;
-    spec.full_height = 2;
+    OIIO::ImageSpec layout(1, 1, 4, OIIO::TypeDesc::HALF);
+    layout.x = 2;
+    layout.y = 1;
+    layout.full_width = 3;
+    layout.full_height = 2;
     const float pixel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     auto out = OIIO::ImageOutput::create(path.string());
-    ASSERT_TRUE(out->open(path.string(), spec) && out->write_image(OIIO::TypeDesc::FLOAT, pixel));
+    ASSERT_TRUE(out->open(path.string(), layout) && out->write_image(OIIO::TypeDesc::FLOAT, pixel));
     out->close();
     const StillHeader header = ReadStillHeader(path);
     EXPECT_EQ(header.width, 3);
@@ -605,11 +605,11 @@ const BadStill kBadStills[] = {
      "its data window is 1073741825x8"},
     {"TenBitRgbaDpxOfAWidthReadWrongly", "ten.dpx",
      [](auto& path) {
-         OIIO::ImageSpec spec(4, 1, 4, OIIO::TypeDesc::UINT16);
-         spec.attribute("oiio:BitsPerSample", 10);
+         OIIO::ImageSpec layout(4, 1, 4, OIIO::TypeDesc::UINT16);
+         layout.attribute("oiio:BitsPerSample", 10);
          const std::vector<uint16_t> pixels(16, 1000);
          auto out = OIIO::ImageOutput::create(path.string());
-         out->open(path.string(), spec);
+         out->open(path.string(), layout);
          out->write_image(OIIO::TypeDesc::UINT16, pixels.data());
          out->close();
      },

@@ -20,25 +20,26 @@ bool KeepsStraightAlpha(std::string_view format) {
     return format == "dpx" || format == "bmp" || format == "ico";
 }
 
-int FindChannel(const OIIO::ImageSpec& spec, std::initializer_list<const char*> names) {
+int FindChannel(const OIIO::ImageSpec& layout, std::initializer_list<const char*> names) {
     for (const char* name : names) {
-        const int index = spec.channelindex(name);
+        const int index = layout.channelindex(name);
         if (index >= 0) return index;
     }
     return -1;
 }
 
 // Where red, green, blue and alpha come from among the file's channels (-1: none).
-std::array<int, 4> ChooseChannels(const OIIO::ImageSpec& spec) {
-    const int alpha = spec.alpha_channel >= 0 ? spec.alpha_channel : FindChannel(spec, {"A", "a"});
-    std::array<int, 3> rgb = {FindChannel(spec, {"R", "r"}), FindChannel(spec, {"G", "g"}),
-                              FindChannel(spec, {"B", "b"})};
+std::array<int, 4> ChooseChannels(const OIIO::ImageSpec& layout) {
+    const int alpha =
+        layout.alpha_channel >= 0 ? layout.alpha_channel : FindChannel(layout, {"A", "a"});
+    std::array<int, 3> rgb = {FindChannel(layout, {"R", "r"}), FindChannel(layout, {"G", "g"}),
+                              FindChannel(layout, {"B", "b"})};
     if (rgb[0] < 0 || rgb[1] < 0 || rgb[2] < 0) {
         std::vector<int> colour;
-        for (int c = 0; c < spec.nchannels; ++c) {
+        for (int c = 0; c < layout.nchannels; ++c) {
             if (c != alpha) colour.push_back(c);
         }
-        const int grey = FindChannel(spec, {"Y", "y"});
+        const int grey = FindChannel(layout, {"Y", "y"});
         if (grey >= 0) {
             rgb = {grey, grey, grey};
         } else if (colour.size() >= 3) {
@@ -71,23 +72,24 @@ class OiioReader {
                  OpenImageIoError(OIIO::geterror(), "no reader knows it") + ")");
         }
         (void)OIIO::geterror();
-        spec_ = input_->spec();
-        if (spec_.deep) Fail("is a deep image; only flat images can be rendered");
-        header_.width = spec_.full_width;
-        header_.height = spec_.full_height;
-        const OIIO::TypeDesc::BASETYPE type = OIIO::TypeDesc::BASETYPE(spec_.format.basetype);
-        floating_ = spec_.format.is_floating_point();
-        bits_ = spec_.get_int_attribute("oiio:BitsPerSample", int(spec_.format.size()) * 8);
+        layout_ = input_->spec();
+        if (layout_.deep) Fail("is a deep image; only flat images can be rendered");
+        header_.width = layout_.full_width;
+        header_.height = layout_.full_height;
+        const OIIO::TypeDesc::BASETYPE type = OIIO::TypeDesc::BASETYPE(layout_.format.basetype);
+        floating_ = layout_.format.is_floating_point();
+        bits_ = layout_.get_int_attribute("oiio:BitsPerSample", int(layout_.format.size()) * 8);
         if (type == OIIO::TypeDesc::UINT32 || type == OIIO::TypeDesc::INT32) bits_ = 16;
         bits_ = std::clamp(bits_, 1, 16);
         header_.depth = !floating_ && bits_ <= 8 ? 8 : 16;
-        for (long long side : {spec_.full_width, spec_.full_height, spec_.width, spec_.height}) {
+        for (long long side :
+             {layout_.full_width, layout_.full_height, layout_.width, layout_.height}) {
             if (side <= 0) Fail("has no pixels");
         }
-        if ((long long)spec_.full_width * spec_.full_height > MaxReadPixels() ||
-            (long long)spec_.width * spec_.height > MaxReadPixels()) {
-            Fail("is too large (" + std::to_string(spec_.full_width) + "x" +
-                 std::to_string(spec_.full_height) + ")");
+        if ((long long)layout_.full_width * layout_.full_height > MaxReadPixels() ||
+            (long long)layout_.width * layout_.height > MaxReadPixels()) {
+            Fail("is too large (" + std::to_string(layout_.full_width) + "x" +
+                 std::to_string(layout_.full_height) + ")");
         }
     }
 
@@ -102,7 +104,7 @@ class OiioReader {
     StillMetadata Metadata() const {
         StillMetadata metadata;
         auto number = [&](const char* name) -> std::optional<float> {
-            const OIIO::ParamValue* value = spec_.find_attribute(name, OIIO::TypeFloat);
+            const OIIO::ParamValue* value = layout_.find_attribute(name, OIIO::TypeFloat);
             if (!value) return std::nullopt;
             return value->get_float();
         };
@@ -110,23 +112,23 @@ class OiioReader {
         metadata.xResolution = number("XResolution");
         metadata.yResolution = number("YResolution");
         if (metadata.xResolution || metadata.yResolution) {
-            metadata.resolutionUnit = spec_.get_string_attribute("ResolutionUnit");
+            metadata.resolutionUnit = layout_.get_string_attribute("ResolutionUnit");
         }
         return metadata;
     }
 
     DecodedStill Read() {
-        const std::array<int, 4> channels = ChooseChannels(spec_);
+        const std::array<int, 4> channels = ChooseChannels(layout_);
         if (channels[0] < 0) Fail("has no colour channels");
         const bool hasAlpha = channels[3] >= 0;
         const std::string format = input_->format_name();
         const bool associated = hasAlpha &&
-                                spec_.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 &&
+                                layout_.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0 &&
                                 !KeepsStraightAlpha(format);
         // OpenImageIO 2.4 drops the last sample of a 10-bit RGBA DPX row whose sample count
         // leaves one over a group of three: refuse rather than render a wrong last column.
-        if (format == "dpx" && bits_ == 10 && spec_.nchannels == 4 && spec_.width % 3 == 1) {
-            Fail("is 10-bit RGBA DPX " + std::to_string(spec_.width) +
+        if (format == "dpx" && bits_ == 10 && layout_.nchannels == 4 && layout_.width % 3 == 1) {
+            Fail("is 10-bit RGBA DPX " + std::to_string(layout_.width) +
                  " pixels wide, which this OpenImageIO reads wrongly; convert it to 16 bits");
         }
 
@@ -156,7 +158,7 @@ class OiioReader {
     template <typename T>
     std::vector<T> ReadChannels(OIIO::TypeDesc type, const std::array<int, 4>& channels, int& first,
                                 int& count) {
-        first = spec_.nchannels;
+        first = layout_.nchannels;
         int last = 0;
         for (int c : channels) {
             if (c < 0) continue;
@@ -164,7 +166,7 @@ class OiioReader {
             last = std::max(last, c);
         }
         count = last - first + 1;
-        std::vector<T> samples(size_t(spec_.width) * spec_.height * count);
+        std::vector<T> samples(size_t(layout_.width) * layout_.height * count);
         // Some readers (TIFF's) report a damaged strip only through the error they leave.
         const bool read = input_->read_image(0, 0, first, last + 1, type, samples.data());
         std::string error = input_->geterror();
@@ -213,23 +215,23 @@ class OiioReader {
     // data-window pixel inside the display window.
     template <typename Visit>
     void ForEachPlacedPixel(Image& image, Visit visit) {
-        for (int y = 0; y < spec_.height; ++y) {
-            const int row = spec_.y + y - spec_.full_y;
+        for (int y = 0; y < layout_.height; ++y) {
+            const int row = layout_.y + y - layout_.full_y;
             if (row < 0 || row >= image.height) continue;
-            for (int x = 0; x < spec_.width; ++x) {
-                const int column = spec_.x + x - spec_.full_x;
+            for (int x = 0; x < layout_.width; ++x) {
+                const int column = layout_.x + x - layout_.full_x;
                 if (column < 0 || column >= image.width) continue;
-                visit(size_t(y) * spec_.width + x, image.Pixel(column, row));
+                visit(size_t(y) * layout_.width + x, image.Pixel(column, row));
             }
         }
     }
 
     std::string Dropped(const std::array<int, 4>& channels) {
         std::string channelList;
-        for (int c = 0; c < spec_.nchannels; ++c) {
+        for (int c = 0; c < layout_.nchannels; ++c) {
             if (std::find(channels.begin(), channels.end(), c) != channels.end()) continue;
             channelList +=
-                (channelList.empty() ? "channels " : ", ") + std::string(spec_.channel_name(c));
+                (channelList.empty() ? "channels " : ", ") + std::string(layout_.channel_name(c));
         }
         int more = 0;
         while (more < 1000 && input_->seek_subimage(more + 1, 0)) ++more;
@@ -251,7 +253,7 @@ class OiioReader {
 
     std::filesystem::path path_;
     std::unique_ptr<OIIO::ImageInput> input_;
-    OIIO::ImageSpec spec_;
+    OIIO::ImageSpec layout_;
     StillHeader header_;
     bool floating_ = false;
     int bits_ = 8;

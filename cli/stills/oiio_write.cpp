@@ -37,12 +37,12 @@ std::vector<T> Samples(const Image& image, int channels, Convert convert) {
     return samples;
 }
 
-void SetMetadata(OIIO::ImageSpec& spec, const StillMetadata& metadata) {
-    if (metadata.pixelAspect) spec.attribute("PixelAspectRatio", *metadata.pixelAspect);
-    if (metadata.xResolution) spec.attribute("XResolution", *metadata.xResolution);
-    if (metadata.yResolution) spec.attribute("YResolution", *metadata.yResolution);
+void SetMetadata(OIIO::ImageSpec& layout, const StillMetadata& metadata) {
+    if (metadata.pixelAspect) layout.attribute("PixelAspectRatio", *metadata.pixelAspect);
+    if (metadata.xResolution) layout.attribute("XResolution", *metadata.xResolution);
+    if (metadata.yResolution) layout.attribute("YResolution", *metadata.yResolution);
     if (!metadata.resolutionUnit.empty()) {
-        spec.attribute("ResolutionUnit", metadata.resolutionUnit);
+        layout.attribute("ResolutionUnit", metadata.resolutionUnit);
     }
 }
 
@@ -62,7 +62,7 @@ void WriteOiio(const Image& image, std::FILE* file, const std::string& name,
     const int depth = image.depth;
     const float hostMax = float(MaxChannel(depth));
 
-    OIIO::ImageSpec spec;
+    OIIO::ImageSpec layout;
     std::vector<uint8_t> bytes;
     std::vector<uint16_t> words;
     std::vector<float> floats;
@@ -98,15 +98,15 @@ void WriteOiio(const Image& image, std::FILE* file, const std::string& name,
             data = floats.data();
             break;
     }
-    spec = OIIO::ImageSpec(image.width, image.height, channels,
-                           stored == StoredSamples::Half ? OIIO::TypeDesc::HALF : type);
-    if (withAlpha) spec.alpha_channel = 3;
-    if (stored == StoredSamples::UInt10) spec.attribute("oiio:BitsPerSample", 10);
-    if (format.alpha == StoredAlpha::Straight) spec.attribute("oiio:UnassociatedAlpha", 1);
-    spec.attribute("compression", options.compression.empty()
-                                      ? std::string(format.compressions.front())
-                                      : options.compression);
-    SetMetadata(spec, options.metadata);
+    layout = OIIO::ImageSpec(image.width, image.height, channels,
+                             stored == StoredSamples::Half ? OIIO::TypeDesc::HALF : type);
+    if (withAlpha) layout.alpha_channel = 3;
+    if (stored == StoredSamples::UInt10) layout.attribute("oiio:BitsPerSample", 10);
+    if (format.alpha == StoredAlpha::Straight) layout.attribute("oiio:UnassociatedAlpha", 1);
+    layout.attribute("compression", options.compression.empty()
+                                        ? std::string(format.compressions.front())
+                                        : options.compression);
+    SetMetadata(layout, options.metadata);
 
     auto fail = [&](const std::string& error) {
         throw CliError(name + ": cannot write " + std::string(format.name) + " (" +
@@ -116,7 +116,7 @@ void WriteOiio(const Image& image, std::FILE* file, const std::string& name,
     if (!output) fail(OIIO::geterror());
     OIIO::Filesystem::IOFile proxy(file, OIIO::Filesystem::IOProxy::Write);
     if (!output->set_ioproxy(&proxy)) fail(output->geterror());
-    if (!output->open(name, spec) || !output->write_image(type, data) || !output->close()) {
+    if (!output->open(name, layout) || !output->write_image(type, data) || !output->close()) {
         fail(output->geterror());
     }
 }
