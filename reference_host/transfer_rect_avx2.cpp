@@ -79,11 +79,11 @@ struct Pixels8 {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), block);
     }
 
-    // n / 255 rounded once, as the scalar division is: the product with the rounded reciprocal
-    // can be one unit in the last place off (for 24 of the 256 values), and one step of the
-    // exact remainder n - 255 q, which fused multiply-add gives without rounding, corrects it.
-    // Checked for every n in 0..255 by the tests. n itself comes from the low mantissa bits of
-    // 2^52 + n, cheaper on this kind of core than converting integer lanes.
+    // n / 255 rounded once, as the scalar division is: 1/255 as the sum of two doubles, high
+    // and low, and n x high + RN(n x low) rounded once by a fused multiply-add. The product with
+    // high alone can be one unit in the last place off (for 24 of the 256 values); with the low
+    // part every n in 0..255 comes out exact, as the tests check. n itself comes from the low
+    // mantissa bits of 2^52 + n, cheaper on this kind of core than converting integer lanes.
     static Vec4d Unit(Block block, int channel) {
         const char c = static_cast<char>(channel), z = -1;  // z: a zero byte
         const __m256i byteOfEachPixel =
@@ -93,21 +93,23 @@ struct Pixels8 {
         const __m256i value =
             _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(block), byteOfEachPixel);
         const __m256d n = _mm256_sub_pd(_mm256_or_pd(_mm256_castsi256_pd(value), twoTo52), twoTo52);
-        const __m256d reciprocal = _mm256_set1_pd(1.0 / 255.0);
-        const __m256d q = _mm256_mul_pd(n, reciprocal);
-        const __m256d remainder = _mm256_fnmadd_pd(q, _mm256_set1_pd(255.0), n);
-        return _mm256_fmadd_pd(remainder, reciprocal, q);
+        const __m256d high = _mm256_set1_pd(1.0 / 255.0);
+        const __m256d low = _mm256_set1_pd(0x1.010101010101p-64);  // 1/255 - high, rounded
+        return _mm256_fmadd_pd(n, high, _mm256_mul_pd(n, low));
     }
 
-    // Units into four pixels. Truncation is the floor of these non-negative values.
+    // Units into four pixels. Truncation is the floor of these non-negative values; the
+    // saturating packs keep 0..255 as it is.
     static Block Pack(Vec4d alpha, Vec4d red, Vec4d green, Vec4d blue) {
-        const auto lane = [](Vec4d unit, int channel) {
-            const __m256d value =
-                _mm256_add_pd(_mm256_mul_pd(unit.v, _mm256_set1_pd(255.0)), _mm256_set1_pd(0.5));
-            return _mm_slli_epi32(_mm256_cvttpd_epi32(value), 8 * channel);
+        const auto value = [](Vec4d unit) {
+            return _mm256_cvttpd_epi32(
+                _mm256_add_pd(_mm256_mul_pd(unit.v, _mm256_set1_pd(255.0)), _mm256_set1_pd(0.5)));
         };
-        return _mm_or_si128(_mm_or_si128(lane(alpha, 0), lane(red, 1)),
-                            _mm_or_si128(lane(green, 2), lane(blue, 3)));
+        const __m128i alphaRed = _mm_packus_epi32(value(alpha), value(red));    // a0..a3 r0..r3
+        const __m128i greenBlue = _mm_packus_epi32(value(green), value(blue));  // g0..g3 b0..b3
+        const __m128i channels = _mm_packus_epi16(alphaRed, greenBlue);         // a0..a3 r0..r3 ..
+        return _mm_shuffle_epi8(
+            channels, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     }
 
     // keep's pixels from kept, the others from block.
@@ -186,9 +188,10 @@ template <PF_TransferMode M, typename Form>
     return Form::Keep(out.alpha <= Vec4d(0.0), dst, blended);
 }
 
+// Flattened, so that the formulas of every mode are inlined into the loop.
 template <PF_TransferMode M, typename Form>
-void CompositeRows(const PF_EffectWorld& src, PF_EffectWorld& dst, const Span& span,
-                   double opacity) {
+[[gnu::flatten]] void CompositeRows(const PF_EffectWorld& src, PF_EffectWorld& dst,
+                                    const Span& span, double opacity) {
     using Pixel = typename Form::Pixel;
     const Vec4d opacities(opacity);
     for (int64_t y = 0; y < span.height; ++y) {
