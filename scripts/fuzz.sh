@@ -6,9 +6,11 @@
 #
 #     scripts/fuzz.sh                  # 20 seconds per target
 #     AFTERGLAZE_FUZZ_SECONDS=600 scripts/fuzz.sh kernels
+#     AFTERGLAZE_FUZZ_SEED=7 scripts/fuzz.sh     # a fixed seed (default 0: libFuzzer picks one)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${AFTERGLAZE_FUZZ_SECONDS:-20}
+seed=${AFTERGLAZE_FUZZ_SEED:-0}
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(kernels png stills sequence)
 
@@ -22,7 +24,7 @@ for target in "${targets[@]}"; do
   build/fuzz/fuzz/"${target}"_replay --write-seeds "$corpus" >/dev/null
   log=build/fuzz/$target.log
   if ! build/fuzz/fuzz/"${target}"_fuzz "$corpus" -max_total_time="$seconds" -timeout=10 \
-      -artifact_prefix="$regressions/" >"$log" 2>&1; then
+      -seed="$seed" -artifact_prefix="$regressions/" >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "fuzz target $target failed: the input is in $regressions/"
     exit 1

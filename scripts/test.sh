@@ -26,5 +26,6 @@ find . \( -name build -o -name .git \) -prune -o -type f \
 run_preset native -DAFTERGLAZE_BUILD_TESTS=ON -DAFTERGLAZE_BUILD_BENCHMARKS=ON
 run_preset sanitize -DAFTERGLAZE_BUILD_TESTS=ON
 run_preset windows
-# A short, bounded run of each fuzz target.
-scripts/fuzz.sh
+# A short, bounded run of each fuzz target, from a fixed seed so that every test run tries the
+# same inputs first; scripts/fuzz.sh on its own explores new ones.
+AFTERGLAZE_FUZZ_SEED=${AFTERGLAZE_FUZZ_SEED:-1} scripts/fuzz.sh
