@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -141,8 +142,10 @@ class Sequence {
         }
     }
 
-    // afterglaze render of the first `frames` frames on so many threads.
-    void Render(int frames, int threads, const char* transfer) const {
+    // afterglaze render of the first `frames` frames on so many threads; afterFrame as in
+    // RenderOptions.
+    void Render(int frames, int threads, const char* transfer,
+                std::function<void(int)> afterFrame = {}) const {
         cli::RenderOptions options;
         options.input = (dir_.path() / "in/f.%04d.png").string();
         options.output = (dir_.path() / "out/r.%04d.png").string();
@@ -151,6 +154,7 @@ class Sequence {
         options.threads = threads;
         options.quiet = true;
         options.module = AFTERGLAZE_MODULE_PATH;
+        options.afterFrame = std::move(afterFrame);
         cli::RunRender(options);
     }
 
@@ -161,22 +165,26 @@ class Sequence {
 constexpr int kLoopFrames = 24;
 
 void RenderLoop(benchmark::State& state, Content content, bool deep, int threads) {
-    const Sequence sequence(content, deep, 2 * kLoopFrames);
+    const Sequence sequence(content, deep, 3 * kLoopFrames);
     const char* transfer = "Blend - Classic";
     const double seconds =
         TimeEachIteration(state, [&] { sequence.Render(kLoopFrames, threads, transfer); });
-    // What a frame adds once the loop runs: a render of twice the frames less one of as many.
-    uint64_t counted[2];
-    for (int k = 0; k < 2; ++k) {
-        const uint64_t before = AllocationsCounted();
-        CountAllocations(true);
-        sequence.Render((k + 1) * kLoopFrames, threads, transfer);
-        CountAllocations(false);
-        counted[k] = AllocationsCounted() - before;
-    }
+    // What a frame costs once the loop runs: the allocations in the last kLoopFrames frames of
+    // a render of three times as many, counted from the end of a write to the end of the last.
+    // The first frames warm every thread's buffers and codecs, and the ring's frames.
+    uint64_t before = 0;
+    uint64_t after = 0;
+    sequence.Render(3 * kLoopFrames, threads, transfer, [&](int written) {
+        if (written == 2 * kLoopFrames) {
+            before = AllocationsCounted();
+            CountAllocations(true);
+        } else if (written == 3 * kLoopFrames) {
+            CountAllocations(false);
+            after = AllocationsCounted();
+        }
+    });
     state.counters["frames_per_second"] = kLoopFrames / seconds;
-    state.counters["allocations_per_frame"] =
-        (double(counted[1]) - double(counted[0])) / kLoopFrames;
+    state.counters["allocations_per_frame"] = double(after - before) / kLoopFrames;
 }
 
 }  // namespace

@@ -1,29 +1,66 @@
 #include "cli/atomic_write.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <string>
 
 #include "cli/cli_error.h"
 
 namespace afterglaze::cli {
+namespace {
+
+[[noreturn]] void ThrowCannotWrite(std::string_view target, int error) {
+    throw CliError(std::string(target) + ": cannot be written: " + std::strerror(error));
+}
+
+// Writes all of bytes, going on after interruptions and short writes; false with errno set on
+// failure.
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(size_t(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+void FormatTemporaryPath(std::string_view target, std::string& into) {
+    // As std::filesystem::path splits it: the directory, then the name's stem and extension
+    // (".name" is all stem). The extension stays last: ffmpeg picks its output format by it.
+    const size_t slash = target.find_last_of('/');
+    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view name = target.substr(nameStart);
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") dot = name.size();
+    char pid[24];
+    const auto pidEnd = std::to_chars(pid, pid + sizeof pid, long(::getpid())).ptr;
+    into.assign(target.substr(0, nameStart));
+    into += '.';
+    into += name.substr(0, dot);
+    into += ".tmp";
+    into.append(pid, pidEnd);
+    into += name.substr(dot);
+}
 
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
-    // The extension stays last: ffmpeg picks its output format by it.
-    std::string name = "." + target.stem().string() + ".tmp" + std::to_string(getpid()) +
-                       target.extension().string();
-    return target.parent_path() / name;
+    std::string path;
+    FormatTemporaryPath(target.native(), path);
+    return path;
 }
 
 void WriteFileAtomically(const std::filesystem::path& target,
                          const std::function<void(std::FILE*)>& write) {
     const std::filesystem::path temporary = TemporaryPathFor(target);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        throw CliError(target.string() + ": cannot be written: " + std::strerror(errno));
-    }
+    if (!file) ThrowCannotWrite(target.native(), errno);
     auto discard = [&] {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
@@ -43,13 +80,35 @@ void WriteFileAtomically(const std::filesystem::path& target,
     }
     if (!written) {
         discard();
-        throw CliError(target.string() + ": cannot be written: " + std::strerror(savedErrno));
+        ThrowCannotWrite(target.native(), savedErrno);
     }
     std::error_code ec;
     std::filesystem::rename(temporary, target, ec);
     if (ec) {
         discard();
         throw CliError(target.string() + ": cannot be written: " + ec.message());
+    }
+}
+
+void WriteBytesAtomically(const std::string& target, std::span<const uint8_t> bytes,
+                          std::string& temporary) {
+    FormatTemporaryPath(target, temporary);
+    // As fopen(..., "wb") creates a file.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) ThrowCannotWrite(target, errno);
+    bool written = WriteAll(fd, bytes);
+    int savedErrno = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        savedErrno = errno;
+    }
+    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        written = false;
+        savedErrno = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        ThrowCannotWrite(target, savedErrno);
     }
 }
 

@@ -2,9 +2,13 @@
 // beside the target, which is renamed over it once written and closed.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace afterglaze::cli {
 
@@ -13,7 +17,13 @@ namespace afterglaze::cli {
 void WriteFileAtomically(const std::filesystem::path& target,
                          const std::function<void(std::FILE*)>& write);
 
+// The same for content already in memory, written without a stream; the temporary file's name
+// is made in `temporary`, whose memory is reused, so that a frame loop allocates nothing.
+void WriteBytesAtomically(const std::string& target, std::span<const uint8_t> bytes,
+                          std::string& temporary);
+
 // The temporary name used for target: hidden, in the same directory, so the rename is atomic.
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
+void FormatTemporaryPath(std::string_view target, std::string& into);
 
 }  // namespace afterglaze::cli

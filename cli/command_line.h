@@ -2,6 +2,7 @@
 // Every mistake becomes a UsageError whose one line names the option and the problem.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -35,6 +36,9 @@ struct RenderOptions {
     bool quiet = false;
     std::string module;  // empty: the module beside the tool
     int threads = 0;     // 0: one per core
+    // Called after each frame is written, with the number written so far, one call at a time:
+    // for a caller that watches the render, such as a benchmark.
+    std::function<void(int written)> afterFrame;
 };
 
 struct DemoOptions {

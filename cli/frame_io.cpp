@@ -26,7 +26,7 @@ std::unique_ptr<FrameSink> OpenFrameSink(const std::string& output, int frameCou
         throw UsageError(output + " names one file, but " + std::to_string(frameCount) +
                          " frames are rendered; name a sequence such as out.%04d.png");
     }
-    return OpenStillSink(pattern, still);
+    return OpenStillSink(pattern, still, frameCount);
 }
 
 }  // namespace afterglaze::cli

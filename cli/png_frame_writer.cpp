@@ -26,7 +26,8 @@ void Put32(uint8_t* at, uint32_t value) {
 }
 
 // One chunk: length, type, data, and the CRC of type and data.
-void WriteChunk(std::FILE* file, const char type[4], const uint8_t* data, size_t length) {
+void WriteChunk(std::vector<uint8_t>& file, const char type[4], const uint8_t* data,
+                size_t length) {
     uint8_t head[8];
     Put32(head, uint32_t(length));
     std::memcpy(head + 4, type, 4);
@@ -34,9 +35,9 @@ void WriteChunk(std::FILE* file, const char type[4], const uint8_t* data, size_t
     if (length > 0) crc = libdeflate_crc32(crc, data, length);  // a null buffer restarts it
     uint8_t tail[4];
     Put32(tail, crc);
-    std::fwrite(head, 1, sizeof head, file);
-    if (length > 0) std::fwrite(data, 1, length, file);
-    std::fwrite(tail, 1, sizeof tail, file);
+    file.insert(file.end(), head, head + sizeof head);
+    if (length > 0) file.insert(file.end(), data, data + length);
+    file.insert(file.end(), tail, tail + sizeof tail);
 }
 
 // A host row (alpha first; 16-bit samples 0..32768) as the file stores it: red, green, blue,
@@ -76,7 +77,7 @@ PngFrameWriter::~PngFrameWriter() {
     libdeflate_free_compressor(compressor_);
 }
 
-void PngFrameWriter::Write(const PF_EffectWorld& world, std::FILE* file,
+void PngFrameWriter::Write(const PF_EffectWorld& world, std::vector<uint8_t>& file,
                            const std::optional<PngPhys>& phys) {
     const bool deep = refhost::IsDeep(world);
     const size_t rowBytes = size_t(world.width) * (deep ? 8 : 4);
@@ -103,7 +104,7 @@ void PngFrameWriter::Write(const PF_EffectWorld& world, std::FILE* file,
     }
 
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::fwrite(kSignature, 1, sizeof kSignature, file);
+    file.assign(kSignature, kSignature + sizeof kSignature);
     uint8_t header[13];
     Put32(header, uint32_t(world.width));
     Put32(header + 4, uint32_t(world.height));

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -23,9 +22,9 @@ class PngFrameWriter {
     PngFrameWriter(const PngFrameWriter&) = delete;
     PngFrameWriter& operator=(const PngFrameWriter&) = delete;
 
-    // Writes the world to the open file, with a pHYs chunk when one is given; a failed write
-    // shows in the stream's error state. Throws std::bad_alloc when memory runs out.
-    void Write(const PF_EffectWorld& world, std::FILE* file,
+    // The world as a whole PNG file into `file`, whose memory is reused, with a pHYs chunk when
+    // one is given. Throws std::bad_alloc when memory runs out.
+    void Write(const PF_EffectWorld& world, std::vector<uint8_t>& file,
                const std::optional<PngPhys>& phys = std::nullopt);
 
   private:

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "cli/image.h"
@@ -71,6 +72,10 @@ class PngEncoder {
     void Write(const PF_EffectWorld& world, std::FILE* file, const std::string& name,
                PngCompression compression = PngCompression::Fast,
                const StillMetadata& metadata = {});
+    // The whole file, in the encoder's memory until its next use.
+    std::span<const uint8_t> Encode(const PF_EffectWorld& world, const std::string& name,
+                                    PngCompression compression = PngCompression::Fast,
+                                    const StillMetadata& metadata = {});
 
     struct State;  // libpng's callbacks see it
 

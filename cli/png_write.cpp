@@ -150,11 +150,19 @@ PngEncoder::~PngEncoder() = default;
 
 void PngEncoder::Write(const PF_EffectWorld& world, std::FILE* file, const std::string& name,
                        PngCompression compression, const StillMetadata& metadata) {
+    const std::span<const uint8_t> bytes = Encode(world, name, compression, metadata);
+    // A failed write shows in the stream's error state, which the caller checks on closing.
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+}
+
+std::span<const uint8_t> PngEncoder::Encode(const PF_EffectWorld& world, const std::string& name,
+                                            PngCompression compression,
+                                            const StillMetadata& metadata) {
     State& s = *state_;
     const std::optional<PngPhys> phys = PhysFor(metadata);
     if (compression == PngCompression::Fast) {
-        s.frames.Write(world, file, phys);
-        return;
+        s.frames.Write(world, s.out, phys);
+        return s.out;
     }
     s.outSize = 0;
     const bool deep = refhost::IsDeep(world);
@@ -176,8 +184,7 @@ void PngEncoder::Write(const PF_EffectWorld& world, std::FILE* file, const std::
         ok = ok && WriteEnd(png.png(), png.info());
     }
     if (!ok) throw CliError(name + ": cannot write PNG (" + s.message + ")");
-    // A failed write shows in the stream's error state, which the caller checks on closing.
-    std::fwrite(s.out.data(), 1, s.outSize, file);
+    return {s.out.data(), s.outSize};
 }
 
 void WritePng(const Image& image, std::FILE* file, const std::string& name,

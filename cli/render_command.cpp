@@ -106,10 +106,13 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
         layer.SetAccumulation(options.accumulation.FixedAt(frame));
         layer.Render(input.world(), output.world(), frame);
     };
+    int written = 0;
     stages.write = [&](int i, const HostFrame& output) {
         sink.Write(source.NumberAt(i), output);
         std::lock_guard lock(progressMutex);
         progress.FrameDone();
+        ++written;
+        if (options.afterFrame) options.afterFrame(written);
     };
     PipelineOptions pipeline;
     pipeline.threads = ThreadsFor(options.threads);

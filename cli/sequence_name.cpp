@@ -1,5 +1,6 @@
 #include "cli/sequence_name.h"
 
+#include <charconv>
 #include <regex>
 #include <utility>
 
@@ -17,6 +18,7 @@ const std::regex kNumberInDirectory(R"(%0?[0-9]*d|#)");
 SequenceName::SequenceName(const std::string& text) : text_(text) {
     const std::filesystem::path path(text);
     directory_ = path.parent_path();
+    if (!directory_.empty()) directoryPrefix_ = (directory_ / "").string();
     const std::string name = path.filename().string();
     if (std::regex_search(directory_.string(), kNumberInDirectory)) {
         throw UsageError(text + ": a frame number can only stand in the file name");
@@ -53,15 +55,32 @@ std::filesystem::path SequenceName::Directory() const {
     return directory_.empty() ? std::filesystem::path(".") : directory_;
 }
 
+void SequenceName::AppendFileName(int frame, std::string& to) const {
+    to += prefix_;
+    if (!hasNumber_) return;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, frame).ptr;
+    const int length = int(end - digits);
+    if (length < padding_) to.append(size_t(padding_ - length), '0');
+    to.append(digits, end);
+    to += suffix_;
+}
+
 std::string SequenceName::FileNameFor(int frame) const {
-    if (!hasNumber_) return prefix_;
-    std::string digits = std::to_string(frame);
-    if (int(digits.size()) < padding_) digits.insert(0, padding_ - digits.size(), '0');
-    return prefix_ + digits + suffix_;
+    std::string name;
+    AppendFileName(frame, name);
+    return name;
 }
 
 std::filesystem::path SequenceName::PathFor(int frame) const {
-    return directory_ / FileNameFor(frame);
+    std::string path;
+    FormatPath(frame, path);
+    return path;
+}
+
+void SequenceName::FormatPath(int frame, std::string& into) const {
+    into.assign(directoryPrefix_);
+    AppendFileName(frame, into);
 }
 
 std::optional<int> SequenceName::FrameOf(std::string_view fileName) const {

@@ -1,5 +1,6 @@
 #include "cli/still_frames.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -79,12 +80,16 @@ class StillSource : public FrameSource {
 
 class StillSink : public FrameSink {
   public:
-    StillSink(const SequenceName& pattern, const StillWriteOptions& options)
-        : pattern_(pattern), options_(options) {}
+    StillSink(const SequenceName& pattern, const StillWriteOptions& options, int count)
+        : pattern_(pattern), options_(options) {
+        written_.reserve(size_t(std::max(count, 0)));
+    }
 
     void Write(int number, const HostFrame& frame) override {
-        const std::filesystem::path path = pattern_.PathFor(number);
-        writers_.With([&](StillWriter& writer) { writer.Write(frame.world(), path, options_); });
+        writers_.With([&](NamedWriter& writer) {
+            pattern_.FormatPath(number, writer.path);
+            writer.writer.Write(frame.world(), writer.path, options_);
+        });
         std::lock_guard lock(mutex_);
         written_.push_back(number);
     }
@@ -109,9 +114,15 @@ class StillSink : public FrameSink {
     }
 
   private:
+    // A writer and the memory for the names of the files it writes.
+    struct NamedWriter {
+        StillWriter writer;
+        std::string path;
+    };
+
     SequenceName pattern_;
     StillWriteOptions options_;
-    ReusePool<StillWriter> writers_;
+    ReusePool<NamedWriter> writers_;
     mutable std::mutex mutex_;
     std::vector<int> written_;  // numbers of the frames complete on disk
 };
@@ -129,11 +140,11 @@ std::unique_ptr<FrameSource> OpenStillSource(const SequenceName& pattern,
 }
 
 std::unique_ptr<FrameSink> OpenStillSink(const SequenceName& pattern,
-                                         const StillWriteOptions& options) {
+                                         const StillWriteOptions& options, int count) {
     const StillFormat* format = StillFormatFor(pattern.text());
     if (!format) throw UsageError(pattern.text() + ": no still format has this extension");
     if (!options.compression.empty()) CheckCompression(*format, options.compression);
-    return std::make_unique<StillSink>(pattern, options);
+    return std::make_unique<StillSink>(pattern, options, count);
 }
 
 }  // namespace afterglaze::cli

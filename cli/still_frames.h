@@ -9,7 +9,8 @@ namespace afterglaze::cli {
 
 std::unique_ptr<FrameSource> OpenStillSource(const SequenceName& pattern,
                                              std::optional<FrameRange> frames, bool allowGaps);
+// `count`: the frames to be written, for the sink to make room for once.
 std::unique_ptr<FrameSink> OpenStillSink(const SequenceName& pattern,
-                                         const StillWriteOptions& options);
+                                         const StillWriteOptions& options, int count);
 
 }  // namespace afterglaze::cli

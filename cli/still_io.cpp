@@ -10,7 +10,7 @@ namespace afterglaze::cli {
 namespace {
 
 bool IsPng(const std::filesystem::path& path) {
-    const StillFormat* format = StillFormatFor(path.string());
+    const StillFormat* format = StillFormatFor(path.native());
     return format && format->oiioName == "png";
 }
 
@@ -53,15 +53,15 @@ StillNotes StillReader::Read(const std::filesystem::path& path, HostFrame& frame
     return {still.clamped, std::move(still.dropped)};
 }
 
-void StillWriter::Write(const PF_EffectWorld& world, const std::filesystem::path& path,
+void StillWriter::Write(const PF_EffectWorld& world, const std::string& path,
                         const StillWriteOptions& options) {
-    const StillFormat* format = StillFormatFor(path.string());
-    if (!format) throw UsageError(path.string() + ": no still format has this extension");
+    const StillFormat* format = StillFormatFor(path);
+    if (!format) throw UsageError(path + ": no still format has this extension");
     if (format->oiioName == "png" && !options.noAlpha) {
-        WriteFileAtomically(path, [&](std::FILE* file) {
-            png_.Write(world, file, path.string(), PngCompressionNamed(options.compression),
-                       options.metadata);
-        });
+        WriteBytesAtomically(
+            path,
+            png_.Encode(world, path, PngCompressionNamed(options.compression), options.metadata),
+            temporary_);
         return;
     }
     Image image = ImageFromWorld(world);
@@ -69,19 +69,17 @@ void StillWriter::Write(const PF_EffectWorld& world, const std::filesystem::path
     if (format->oiioName == "png") {
         // Opaque RGBA reads as colour alone does.
         WriteFileAtomically(path, [&](std::FILE* file) {
-            WritePng(image, file, path.string(), PngCompressionNamed(options.compression),
-                     options.metadata);
+            WritePng(image, file, path, PngCompressionNamed(options.compression), options.metadata);
         });
         return;
     }
-    WriteFileAtomically(
-        path, [&](std::FILE* file) { WriteOiio(image, file, path.string(), *format, options); });
+    WriteFileAtomically(path,
+                        [&](std::FILE* file) { WriteOiio(image, file, path, *format, options); });
 }
 
-void StillWriter::Write(const PF_EffectWorld& world, const std::filesystem::path& path,
+void StillWriter::Write(const PF_EffectWorld& world, const std::string& path,
                         PngCompression compression) {
-    WriteFileAtomically(
-        path, [&](std::FILE* file) { png_.Write(world, file, path.string(), compression); });
+    WriteBytesAtomically(path, png_.Encode(world, path, compression), temporary_);
 }
 
 StillMetadata ReadStillMetadata(const std::filesystem::path& path) {

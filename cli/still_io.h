@@ -39,14 +39,16 @@ class StillWriter {
     // Writes the world at its depth to path, which appears only when complete
     // (atomic_write.h). Throws CliError naming the file, and UsageError for a name of no known
     // format.
-    void Write(const PF_EffectWorld& world, const std::filesystem::path& path,
+    // A PNG frame is written without allocating once the writer has written one like it.
+    void Write(const PF_EffectWorld& world, const std::string& path,
                const StillWriteOptions& options);
     // PNG at the given effort, as the demo writes its frames.
-    void Write(const PF_EffectWorld& world, const std::filesystem::path& path,
+    void Write(const PF_EffectWorld& world, const std::string& path,
                PngCompression compression = PngCompression::Fast);
 
   private:
     PngEncoder png_;
+    std::string temporary_;  // the temporary file's name
 };
 
 // The first frame's description, for the output to keep: a PNG's pHYs (png_phys.h), what

@@ -1,6 +1,7 @@
 #include "reference_host/effect.h"
 
 #include <cstring>
+#include <new>
 
 namespace afterglaze::refhost {
 namespace {
@@ -117,7 +118,23 @@ CommandResult Effect::Send(PF_Cmd cmd, CommandArgs& args) {
     if (closed_) throw HostError("no command can follow PF_Cmd_GLOBAL_SETDOWN");
     ParameterSet& params = args.params ? *args.params : declared_;
     auto active = host_.Activate(params);
-    ParamArray array = params.ForCommand(args.input);
+    ParamArray array;
+    if (!spareArrays_.empty()) {
+        array = std::move(spareArrays_.back());
+        spareArrays_.pop_back();
+    }
+    params.ForCommand(args.input, array);
+    struct KeepArray {
+        std::vector<ParamArray>& spares;
+        ParamArray& array;
+        ~KeepArray() {
+            try {
+                spares.push_back(std::move(array));
+            } catch (const std::bad_alloc&) {
+                // The next command makes its own.
+            }
+        }
+    } keep{spareArrays_, array};
     PF_InData in = MakeInData(active.effectRef(), params, args);
     PF_OutData out{};
     out.global_data = globalData_;

@@ -91,6 +91,9 @@ class Effect {
     PF_OutFlags2 outFlags2_ = 0;
     PF_Handle globalData_ = nullptr;
     bool closed_ = false;
+    // Arrays of earlier commands, whose memory the next ones reuse; one per command running
+    // at once, should a command be sent while another runs.
+    std::vector<ParamArray> spareArrays_;
 };
 
 }  // namespace afterglaze::refhost

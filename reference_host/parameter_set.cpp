@@ -157,11 +157,17 @@ PF_ParamIndex ParameterSet::SetSlider(std::string_view label, double value) {
 
 ParamArray ParameterSet::ForCommand(const PF_EffectWorld* input) const {
     ParamArray array;
+    ForCommand(input, array);
+    return array;
+}
+
+void ParameterSet::ForCommand(const PF_EffectWorld* input, ParamArray& array) const {
+    array.defs_.clear();
+    array.pointers_.clear();
     array.defs_.reserve(entries_.size());
     for (const Entry& entry : entries_) array.defs_.push_back(entry.def);
     if (input != nullptr) array.defs_[0].u.ld = *input;
     for (PF_ParamDef& def : array.defs_) array.pointers_.push_back(&def);
-    return array;
 }
 
 }  // namespace afterglaze::refhost

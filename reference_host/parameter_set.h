@@ -67,6 +67,8 @@ class ParameterSet {
 
     // Copies of every definition, with input as the layer's world (or an empty layer).
     ParamArray ForCommand(const PF_EffectWorld* input) const;
+    // The same into `array`, reusing its memory.
+    void ForCommand(const PF_EffectWorld* input, ParamArray& array) const;
 
   private:
     struct Entry {

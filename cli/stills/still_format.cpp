@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <regex>
 
 #include "cli/cli_error.h"
@@ -43,20 +42,32 @@ const StillFormat kFormats[] = {
     {"JPEG", "jpeg", {".jpg", ".jpeg"}, UInt8, UInt8, StoredAlpha::None, {"jpeg"}, true},
 };
 
-std::string LowerExtension(const std::string& fileName) {
-    std::string extension = std::filesystem::path(fileName).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
+// The extension as std::filesystem::path gives it: from the file name's last dot, unless the
+// name starts there (".png" is a hidden file, not an extension). Found without building a string,
+// since every frame written asks.
+std::string_view ExtensionOf(std::string_view fileName) {
+    const size_t slash = fileName.find_last_of('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
+    return name.substr(dot);
+}
+
+bool EqualIgnoringCase(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+               return char(std::tolower(static_cast<unsigned char>(a))) == b;
+           });
 }
 
 }  // namespace
 
-const StillFormat* StillFormatFor(const std::string& fileName) {
-    const std::string extension = LowerExtension(fileName);
+const StillFormat* StillFormatFor(std::string_view fileName) {
+    const std::string_view extension = ExtensionOf(fileName);
     for (const StillFormat& format : kFormats) {
         for (std::string_view known : format.extensions) {
-            if (extension == known) return &format;
+            if (EqualIgnoringCase(extension, known)) return &format;
         }
     }
     return nullptr;

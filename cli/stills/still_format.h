@@ -31,7 +31,7 @@ struct StillFormat {
 };
 
 // The format the file name's extension (any case) names, or null.
-const StillFormat* StillFormatFor(const std::string& fileName);
+const StillFormat* StillFormatFor(std::string_view fileName);
 
 // ".png, .tif, ..." for messages.
 std::string StillExtensionList();

@@ -1,0 +1,84 @@
+// Once afterglaze render runs, its frame loop takes no memory: frames, codec state, file names
+// and the effect's parameters are reused from frame to frame. Counted by the process's malloc
+// (bench/allocation_count.cpp) from the end of one frame's write to the end of the last.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "bench/allocation_count.h"
+#include "cli/commands.h"
+#include "cli/host_frame.h"
+#include "cli/still_io.h"
+#include "reference_host/world_access.h"
+#include "tests/cli_test_support.h"
+
+namespace afterglaze::cli {
+namespace {
+
+constexpr int kFrames = 16;
+constexpr int kWarm = 4;  // frames in which buffers and codecs take their memory
+
+void WriteInput(const testing::ScratchDir& dir, int depth) {
+    std::mt19937 random(7);
+    HostFrame frame;
+    StillWriter writer;
+    for (int i = 1; i <= kFrames; ++i) {
+        frame.Reshape("input", 64, 48, depth);
+        PF_EffectWorld& world = frame.world();
+        for (int y = 0; y < world.height; ++y) {
+            auto* row = refhost::PixelAt<PF_Pixel8>(world, 0, y);
+            const size_t bytes = size_t(world.width) * (depth == 16 ? 8 : 4);
+            for (size_t b = 0; b < bytes; ++b)
+                reinterpret_cast<uint8_t*>(row)[b] = uint8_t(random());
+        }
+        if (depth == 16) {
+            for (int y = 0; y < world.height; ++y) {
+                auto* row = refhost::PixelAt<PF_Pixel16>(world, 0, y);
+                for (int x = 0; x < world.width; ++x) {
+                    for (A_u_short* s : {&row[x].alpha, &row[x].red, &row[x].green, &row[x].blue}) {
+                        *s = A_u_short(*s % (PF_MAX_CHAN16 + 1));
+                    }
+                }
+            }
+        }
+        writer.Write(world, (dir / ("in/frame." + std::to_string(1000 + i) + ".png")).string());
+    }
+}
+
+TEST(RenderAllocations, NoneOnceTheLoopRuns) {
+    for (int depth : {8, 16}) {
+        for (const char* transfer : {"Blend - Classic", "Screen"}) {
+            SCOPED_TRACE(std::to_string(depth) + " bits, " + transfer);
+            const testing::ScratchDir dir;
+            std::filesystem::create_directory(dir / "in");
+            std::filesystem::create_directory(dir / "out");
+            WriteInput(dir, depth);
+            RenderOptions options;
+            options.input = (dir / "in/frame.%04d.png").string();
+            options.output = (dir / "out/trail.####.png").string();
+            options.transfer = transfer;
+            options.threads = 1;
+            options.quiet = true;
+            options.module = AFTERGLAZE_MODULE_PATH;
+            uint64_t before = 0;
+            uint64_t after = 0;
+            options.afterFrame = [&](int written) {
+                if (written == kWarm) {
+                    before = bench::AllocationsCounted();
+                    bench::CountAllocations(true);
+                } else if (written == kFrames) {
+                    bench::CountAllocations(false);
+                    after = bench::AllocationsCounted();
+                }
+            };
+            RunRender(options);
+            bench::CountAllocations(false);
+            EXPECT_EQ(after - before, 0u);
+            EXPECT_TRUE(std::filesystem::exists(dir / "out/trail.1016.png"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace afterglaze::cli
