@@ -40,8 +40,9 @@ class FrameSource {
     // How messages name the frame.
     virtual std::string NameAt(int index) const = 0;
     // Frame `index` into frame at depth bits per channel, the frame reshaped to its size.
-    // Unless ReadsInAnyOrder, frames are read in order, index 0, then 1, and so on.
-    virtual void Read(int index, HostFrame& frame, int depth) = 0;
+    // Unless ReadsInAnyOrder, frames are read in order, index 0, then 1, and so on. Frames of
+    // one `lane` (frame_pipeline.h) are read one at a time.
+    virtual void Read(int index, HostFrame& frame, int depth, int lane) = 0;
     // True when frames can be read in any order, from several threads at once.
     virtual bool ReadsInAnyOrder() const { return false; }
     // Bits per channel of the first frame as stored.
@@ -60,8 +61,9 @@ class FrameSink {
   public:
     virtual ~FrameSink() = default;
     // Each frame is complete on disk under its final name when Write returns (a video when
-    // Finish returns). Unless WritesInAnyOrder, frames come in order, one at a time.
-    virtual void Write(int number, const HostFrame& frame) = 0;
+    // Finish returns). Unless WritesInAnyOrder, frames come in order, one at a time; frames of
+    // one `lane` (frame_pipeline.h) always come one at a time.
+    virtual void Write(int number, const HostFrame& frame, int lane) = 0;
     // True when frames can be written in any order, from several threads at once.
     virtual bool WritesInAnyOrder() const { return false; }
     virtual void Finish() = 0;

@@ -26,6 +26,7 @@ class Pipeline {
     Pipeline(int count, const FrameStages& stages, const PipelineOptions& options)
         : stages_(stages),
           stop_(options.stop),
+          threads_(options.threads),
           slots_(size_t(PipelineSlots(options.threads))),
           limit_(count) {}
 
@@ -51,7 +52,7 @@ class Pipeline {
         Slot* slot = nullptr;
     };
 
-    Slot& SlotFor(int frame) { return slots_[size_t(frame) % slots_.size()]; }
+    Slot& SlotFor(int frame) { return slots_[size_t(LaneOf(frame, threads_))]; }
 
     // The next stage to run, earliest in the frame's journey first, so that slots come free;
     // none once stopped. Called with the lock held.
@@ -164,6 +165,7 @@ class Pipeline {
 
     const FrameStages& stages_;
     const std::atomic<bool>* stop_;
+    int threads_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;
@@ -193,6 +195,10 @@ int PipelineSlots(int threads) {
     // for each frame being read or written, the one being rendered, and a little slack so that
     // reading can run ahead while a slow write finishes.
     return threads <= 1 ? 1 : threads + 2;
+}
+
+int LaneOf(int index, int threads) {
+    return index % PipelineSlots(threads);
 }
 
 bool RunFramePipeline(int count, const FrameStages& stages, const PipelineOptions& options) {

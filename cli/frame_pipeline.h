@@ -43,6 +43,11 @@ int ThreadsFor(int asked);
 // The number of slots in the ring for so many threads.
 int PipelineSlots(int threads);
 
+// The slot, or lane, that carries frame `index` through the stages when so many threads work.
+// A lane's frames pass one at a time, so what a stage keeps per lane (a reader, a writer) is
+// used by one thread at a time and is warm from the lane's second frame on.
+int LaneOf(int index, int threads);
+
 // Runs frames 0 to count - 1 through the stages. Returns true when every frame is written,
 // false when stopped; rethrows the error of the earliest failing frame.
 bool RunFramePipeline(int count, const FrameStages& stages, const PipelineOptions& options);

@@ -47,7 +47,12 @@ struct FileBuffer {
         end -= begin;
         begin = 0;
         const size_t want = std::max(need, std::min(piece, fileSize - consumed));
-        if (bytes.size() < want) bytes.resize(want);
+        if (bytes.size() < want) {
+            // Room to spare: the files of a sequence differ in size, and each that outgrew the
+            // buffer would take memory again.
+            if (bytes.capacity() < want) bytes.reserve(want + want / 2);
+            bytes.resize(want);
+        }
         while (end < need) {
             const ssize_t got = ::read(fd, bytes.data() + end, bytes.size() - end);
             if (got < 0 && errno == EINTR) continue;

@@ -85,7 +85,10 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     FrameStages stages;
     stages.readsInAnyOrder = source.ReadsInAnyOrder();
     stages.writesInAnyOrder = sink.WritesInAnyOrder();
-    stages.read = [&](int i, HostFrame& input) { source.Read(i, input, depth); };
+    const int threads = ThreadsFor(options.threads);
+    stages.read = [&](int i, HostFrame& input) {
+        source.Read(i, input, depth, LaneOf(i, threads));
+    };
     stages.render = [&](int i, const HostFrame& input, HostFrame& output) {
         for (const std::string& warning : source.WarningsAt(i)) {
             std::lock_guard lock(progressMutex);
@@ -108,14 +111,14 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     };
     int written = 0;
     stages.write = [&](int i, const HostFrame& output) {
-        sink.Write(source.NumberAt(i), output);
+        sink.Write(source.NumberAt(i), output, LaneOf(i, threads));
         std::lock_guard lock(progressMutex);
         progress.FrameDone();
         ++written;
         if (options.afterFrame) options.afterFrame(written);
     };
     PipelineOptions pipeline;
-    pipeline.threads = ThreadsFor(options.threads);
+    pipeline.threads = threads;
     pipeline.stop = &InterruptFlag();
     if (!RunFramePipeline(source.Count(), stages, pipeline)) {
         ThrowIfInterrupted();

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "cli/cli_error.h"
-#include "cli/reuse_pool.h"
+#include "cli/lane_store.h"
 #include "cli/still_io.h"
 #include "cli/stills/still_format.h"
 
@@ -20,8 +20,7 @@ class StillSource : public FrameSource {
         for (int number : numbers_) paths_.push_back(pattern.PathFor(number));
         // Missing, unreadable and mislabelled files are found before any output is written.
         for (size_t i = 0; i < paths_.size(); ++i) {
-            const StillHeader header =
-                readers_.With([&](StillReader& reader) { return reader.ReadHeader(paths_[i]); });
+            const StillHeader header = readers_.For(0).ReadHeader(paths_[i]);
             if (i == 0) depth_ = header.depth;
         }
         metadata_ = ReadStillMetadata(paths_[0]);
@@ -30,9 +29,8 @@ class StillSource : public FrameSource {
     int Count() const override { return int(numbers_.size()); }
     int NumberAt(int index) const override { return numbers_[index]; }
     std::string NameAt(int index) const override { return paths_[index].string(); }
-    void Read(int index, HostFrame& frame, int depth) override {
-        StillNotes notes = readers_.With(
-            [&](StillReader& reader) { return reader.Read(paths_[index], frame, depth); });
+    void Read(int index, HostFrame& frame, int depth, int lane) override {
+        StillNotes notes = readers_.For(lane).Read(paths_[index], frame, depth);
         if (!notes.clamped && notes.dropped.empty()) return;
         std::lock_guard lock(mutex_);
         notes_[index] = std::move(notes);
@@ -71,7 +69,7 @@ class StillSource : public FrameSource {
     std::vector<std::filesystem::path> paths_;
     int depth_ = 8;
     StillMetadata metadata_;
-    ReusePool<StillReader> readers_;
+    LaneStore<StillReader> readers_;
     std::mutex mutex_;
     std::map<int, StillNotes> notes_;  // of frames read but not yet asked about
     bool saidDropped_ = false;
@@ -85,11 +83,10 @@ class StillSink : public FrameSink {
         written_.reserve(size_t(std::max(count, 0)));
     }
 
-    void Write(int number, const HostFrame& frame) override {
-        writers_.With([&](NamedWriter& writer) {
-            pattern_.FormatPath(number, writer.path);
-            writer.writer.Write(frame.world(), writer.path, options_);
-        });
+    void Write(int number, const HostFrame& frame, int lane) override {
+        NamedWriter& writer = writers_.For(lane);
+        pattern_.FormatPath(number, writer.path);
+        writer.writer.Write(frame.world(), writer.path, options_);
         std::lock_guard lock(mutex_);
         written_.push_back(number);
     }
@@ -122,7 +119,7 @@ class StillSink : public FrameSink {
 
     SequenceName pattern_;
     StillWriteOptions options_;
-    ReusePool<NamedWriter> writers_;
+    LaneStore<NamedWriter> writers_;
     mutable std::mutex mutex_;
     std::vector<int> written_;  // numbers of the frames complete on disk
 };

@@ -156,7 +156,7 @@ class VideoSource : public FrameSource {
                           rate_.SecondsAt(count_)};
     }
 
-    void Read(int index, HostFrame& frame, int depth) override {
+    void Read(int index, HostFrame& frame, int depth, int /*lane*/) override {
         if (!decoder_) Start();
         bytes_.resize(FrameBytes(facts_.width, facts_.height, depth_, true));
         if (index != next_) throw CliError(path_ + ": frames must be read in order");
@@ -220,7 +220,7 @@ class VideoSink : public FrameSink {
           depth_(depth) {}
     ~VideoSink() override { Abandon(); }
 
-    void Write(int number, const HostFrame& frame) override {
+    void Write(int number, const HostFrame& frame, int /*lane*/) override {
         if (!encoder_) Start(frame);
         if (frame.width() != width_ || frame.height() != height_) {
             throw CliError(path_.string() + ": a video holds frames of one size; this frame is " +

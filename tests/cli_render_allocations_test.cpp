@@ -1,6 +1,8 @@
 // Once afterglaze render runs, its frame loop takes no memory: frames, codec state, file names
 // and the effect's parameters are reused from frame to frame. Counted by the process's malloc
-// (bench/allocation_count.cpp) from the end of one frame's write to the end of the last.
+// (bench/allocation_count.cpp) from the end of one frame's write to the end of the last, once
+// every lane of the pipeline has carried a frame (frame_pipeline.h): a lane's frames are at most
+// a ring apart, so after twice the ring's frames are written every lane has carried one.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +10,7 @@
 
 #include "bench/allocation_count.h"
 #include "cli/commands.h"
+#include "cli/frame_pipeline.h"
 #include "cli/host_frame.h"
 #include "cli/still_io.h"
 #include "reference_host/world_access.h"
@@ -16,8 +19,7 @@
 namespace afterglaze::cli {
 namespace {
 
-constexpr int kFrames = 16;
-constexpr int kWarm = 4;  // frames in which buffers and codecs take their memory
+constexpr int kFrames = 24;
 
 void WriteInput(const testing::ScratchDir& dir, int depth) {
     std::mt19937 random(7);
@@ -47,36 +49,43 @@ void WriteInput(const testing::ScratchDir& dir, int depth) {
 }
 
 TEST(RenderAllocations, NoneOnceTheLoopRuns) {
-    for (int depth : {8, 16}) {
-        for (const char* transfer : {"Blend - Classic", "Screen"}) {
-            SCOPED_TRACE(std::to_string(depth) + " bits, " + transfer);
-            const testing::ScratchDir dir;
-            std::filesystem::create_directory(dir / "in");
-            std::filesystem::create_directory(dir / "out");
-            WriteInput(dir, depth);
-            RenderOptions options;
-            options.input = (dir / "in/frame.%04d.png").string();
-            options.output = (dir / "out/trail.####.png").string();
-            options.transfer = transfer;
-            options.threads = 1;
-            options.quiet = true;
-            options.module = AFTERGLAZE_MODULE_PATH;
-            uint64_t before = 0;
-            uint64_t after = 0;
-            options.afterFrame = [&](int written) {
-                if (written == kWarm) {
-                    before = bench::AllocationsCounted();
-                    bench::CountAllocations(true);
-                } else if (written == kFrames) {
-                    bench::CountAllocations(false);
-                    after = bench::AllocationsCounted();
-                }
-            };
-            RunRender(options);
-            bench::CountAllocations(false);
-            EXPECT_EQ(after - before, 0u);
-            EXPECT_TRUE(std::filesystem::exists(dir / "out/trail.1016.png"));
-        }
+    const struct {
+        int depth;
+        const char* transfer;
+        int threads;
+    } cases[] = {
+        {8, "Blend - Classic", 1}, {16, "Screen", 1}, {8, "Screen", 4}, {16, "Blend - Classic", 4}};
+    for (const auto& [depth, transfer, threads] : cases) {
+        SCOPED_TRACE(std::to_string(depth) + " bits, " + transfer + ", " + std::to_string(threads) +
+                     " threads");
+        const int warm = 2 * PipelineSlots(threads);
+        ASSERT_LT(warm, kFrames);
+        const testing::ScratchDir dir;
+        std::filesystem::create_directory(dir / "in");
+        std::filesystem::create_directory(dir / "out");
+        WriteInput(dir, depth);
+        RenderOptions options;
+        options.input = (dir / "in/frame.%04d.png").string();
+        options.output = (dir / "out/trail.####.png").string();
+        options.transfer = transfer;
+        options.threads = threads;
+        options.quiet = true;
+        options.module = AFTERGLAZE_MODULE_PATH;
+        uint64_t before = 0;
+        uint64_t after = 0;
+        options.afterFrame = [&](int written) {
+            if (written == warm) {
+                before = bench::AllocationsCounted();
+                bench::CountAllocations(true);
+            } else if (written == kFrames) {
+                bench::CountAllocations(false);
+                after = bench::AllocationsCounted();
+            }
+        };
+        RunRender(options);
+        bench::CountAllocations(false);
+        EXPECT_EQ(after - before, 0u);
+        EXPECT_TRUE(std::filesystem::exists(dir / "out/trail.1024.png"));
     }
 }
 
