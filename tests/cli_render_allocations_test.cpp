@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "bench/allocation_count.h"
 #include "cli/commands.h"
@@ -48,6 +49,34 @@ void WriteInput(const testing::ScratchDir& dir, int depth) {
     }
 }
 
+// The allocations between the end of the write of frame `from` (counting from 1) and the end of
+// the last frame's, in a render of the input in `dir`.
+uint64_t AllocationsInRender(const testing::ScratchDir& dir, const char* transfer, int threads,
+                             int from) {
+    RenderOptions options;
+    options.input = (dir / "in/frame.%04d.png").string();
+    options.output = (dir / "out/trail.####.png").string();
+    options.transfer = transfer;
+    options.threads = threads;
+    options.quiet = true;
+    options.module = AFTERGLAZE_MODULE_PATH;
+    uint64_t before = 0;
+    uint64_t after = 0;
+    options.afterFrame = [&](int written) {
+        if (written == from) {
+            before = bench::AllocationsCounted();
+            bench::CountAllocations(true);
+        } else if (written == kFrames) {
+            bench::CountAllocations(false);
+            after = bench::AllocationsCounted();
+        }
+    };
+    RunRender(options);
+    bench::CountAllocations(false);
+    EXPECT_TRUE(std::filesystem::exists(dir / "out/trail.1024.png"));
+    return after - before;
+}
+
 TEST(RenderAllocations, NoneOnceTheLoopRuns) {
     const struct {
         int depth;
@@ -55,6 +84,7 @@ TEST(RenderAllocations, NoneOnceTheLoopRuns) {
         int threads;
     } cases[] = {
         {8, "Blend - Classic", 1}, {16, "Screen", 1}, {8, "Screen", 4}, {16, "Blend - Classic", 4}};
+    bool first = true;
     for (const auto& [depth, transfer, threads] : cases) {
         SCOPED_TRACE(std::to_string(depth) + " bits, " + transfer + ", " + std::to_string(threads) +
                      " threads");
@@ -64,28 +94,11 @@ TEST(RenderAllocations, NoneOnceTheLoopRuns) {
         std::filesystem::create_directory(dir / "in");
         std::filesystem::create_directory(dir / "out");
         WriteInput(dir, depth);
-        RenderOptions options;
-        options.input = (dir / "in/frame.%04d.png").string();
-        options.output = (dir / "out/trail.####.png").string();
-        options.transfer = transfer;
-        options.threads = threads;
-        options.quiet = true;
-        options.module = AFTERGLAZE_MODULE_PATH;
-        uint64_t before = 0;
-        uint64_t after = 0;
-        options.afterFrame = [&](int written) {
-            if (written == warm) {
-                before = bench::AllocationsCounted();
-                bench::CountAllocations(true);
-            } else if (written == kFrames) {
-                bench::CountAllocations(false);
-                after = bench::AllocationsCounted();
-            }
-        };
-        RunRender(options);
-        bench::CountAllocations(false);
-        EXPECT_EQ(after - before, 0u);
-        EXPECT_TRUE(std::filesystem::exists(dir / "out/trail.1024.png"));
+        // OpenImageIO, which reads the input's description, starts its worker threads on its
+        // first use, and they take memory as they start, which on a loaded machine may be late:
+        // the first render is not counted.
+        if (std::exchange(first, false)) AllocationsInRender(dir, transfer, threads, warm);
+        EXPECT_EQ(AllocationsInRender(dir, transfer, threads, warm), 0u);
     }
 }
 
