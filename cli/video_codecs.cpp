@@ -108,7 +108,7 @@ const VideoCodec kCodecs[] = {
     // The defaults of the remaining containers.
     {"gif", "GIF", {".gif"}, {"-c:v", "gif"}, "", "", "", "", "", 0, 0, std::nullopt},
     {"mpeg4",
-     "MPEG-4 Part 2",
+     "MPEG-4 Visual",
      {".avi", ".mp4", ".m4v", ".mkv", ".mov"},
      {"-c:v", "mpeg4"},
      "",
