@@ -11,6 +11,7 @@
 #include "bench/timings.h"
 #include "reference_host/reference_host.h"
 #include "reference_host/transfer_rect.h"
+#include "reference_host/transfer_rect_rows.h"
 #include "reference_host/world_ops.h"
 
 namespace afterglaze::bench {
@@ -133,6 +134,30 @@ void HostTransfer(benchmark::State& state, NamedMode named, ServiceIsa isa, bool
                 });
 }
 
+// The AVX2 transfer at 8 bits in double precision alone, without the single-precision filter
+// that TransferRectOn's AVX2 form puts in front of it: what the filter saves. filter_speedup is
+// this time over the filtered form's, measured before it.
+void HostTransferDouble8(benchmark::State& state, NamedMode named) {
+    const refhost::TransferRows rows = refhost::Avx2DoubleTransferRows8(named.xfer);
+    if (!rows || !refhost::ServiceIsaSupported(ServiceIsa::kAvx2)) {
+        state.SkipWithError("this build or CPU has no AVX2 services");
+        return;
+    }
+    FrameRing& ring = RingFor(k1080p.width, k1080p.height, false);
+    const refhost::Span whole{0, 0, 0, 0, ring.width(), ring.height()};
+    const double seconds = TimeEachIteration(state, [&] {
+        FrameSet& frame = ring.Next();
+        rows(frame.accum, frame.output, whole, 191 / 255.0);
+    });
+    ReportPixels(state, ring, seconds);
+    state.counters["of_baseline"] =
+        MedianSecondsPerFrame(FrameName("baseline", k1080p, false)) / seconds;
+    const std::string filtered = std::string("host_transfer_rect_") + named.name;
+    const double filteredSeconds =
+        MedianSecondsPerFrame(ServiceName(filtered, ServiceIsa::kAvx2, false));
+    if (filteredSeconds > 0) state.counters["filter_speedup"] = seconds / filteredSeconds;
+}
+
 // PF_Cmd_RENDER through MainEntry of the built module, frame after frame of one instance. The
 // instance keeps one accumulation world; input and output frames go round the ring.
 void Render(benchmark::State& state, const char* transfer, bool deep) {
@@ -169,6 +194,11 @@ void RegisterHostBenchmarks() {
             for (ServiceIsa isa : {ServiceIsa::kScalar, ServiceIsa::kAvx2}) {
                 const std::string what = std::string("host_transfer_rect_") + mode.name;
                 Register(ServiceName(what, isa, deep), HostTransfer, mode, isa, deep);
+            }
+            if (!deep) {
+                Register(FrameName(std::string("host_transfer_rect_") + mode.name + "/avx2_double",
+                                   k1080p, deep),
+                         HostTransferDouble8, mode);
             }
         }
         Register(name("render_composite_over_classic"), Render, "Composite Over - Classic", deep);

@@ -1,8 +1,13 @@
 // transfer_rect in AVX2: the formulas of transfer_rect_pixel.h over four pixels at a time, one
 // channel of the four per register of doubles, so that every lane computes what the scalar form
-// computes for its pixel. The end of a row goes through the scalar form.
+// computes for its pixel. The end of a row goes through the scalar form. At 8 bits a filter in
+// single precision (transfer_rect_avx2_float8.h) goes first, eight pixels at a time, and the
+// double form redoes only the groups whose rounding the filter cannot prove.
 #include <immintrin.h>
 
+#include <cmath>
+
+#include "reference_host/transfer_rect_avx2_float8.h"
 #include "reference_host/transfer_rect_pixel.h"
 #include "reference_host/transfer_rect_rows.h"
 
@@ -206,15 +211,86 @@ template <PF_TransferMode M, typename Form>
     }
 }
 
+// The filter covers the separable modes and behind; color and luminosity, whose ClipColor
+// divides by differences that can be tiny, stay in double.
+template <PF_TransferMode M>
+constexpr bool kFiltered = M != PF_Xfer_COLOR&& M != PF_Xfer_LUMINOSITY;
+
+// The 8-bit rows through the single-precision filter, eight pixels at a time, each group the
+// filter cannot prove redone by the double form four at a time; the rest of a row as
+// CompositeRows does it. The filter needs the opacity as k / 255 with k whole, which is what
+// the 8-bit transfer passes; any other opacity goes to the double form whole.
+template <PF_TransferMode M>
+[[gnu::flatten]] FilterTally FilteredRows8(const PF_EffectWorld& src, PF_EffectWorld& dst,
+                                           const Span& span, double opacity) {
+    const double k = std::nearbyint(opacity * 255);
+    if (!kFiltered<M> || !(k >= 0 && k <= 255 && k / 255 == opacity)) {
+        CompositeRows<M, Pixels8>(src, dst, span, opacity);
+        return {};
+    }
+    FilterTally tally;
+    const Vec4d opacities(opacity);
+    const float8::Vec8f opacityValue(k);
+    for (int64_t y = 0; y < span.height; ++y) {
+        const PF_Pixel8* in = PixelAt<const PF_Pixel8>(src, span.srcX, span.srcY + y);
+        PF_Pixel8* out = PixelAt<PF_Pixel8>(dst, span.dstX, span.dstY + y);
+        int64_t x = 0;
+        for (; x + 8 <= span.width; x += 8) {
+            const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+            const __m256i onto = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
+            __m256i eight;
+            ++tally.groups;
+            if constexpr (kFiltered<M>) {
+                if (float8::CompositeEight<M>(from, onto, opacityValue, eight)) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), eight);
+                    continue;
+                }
+            }
+            ++tally.redone;
+            for (int64_t half : {0, 4}) {
+                Pixels8::Store(out + x + half,
+                               CompositeFour<M, Pixels8>(Pixels8::Load(in + x + half),
+                                                         Pixels8::Load(out + x + half), opacities));
+            }
+        }
+        for (; x + 4 <= span.width; x += 4) {
+            Pixels8::Store(out + x, CompositeFour<M, Pixels8>(Pixels8::Load(in + x),
+                                                              Pixels8::Load(out + x), opacities));
+        }
+        for (; x < span.width; ++x) out[x] = CompositePixel<M>(in[x], out[x], opacity);
+    }
+    return tally;
+}
+
+template <PF_TransferMode M>
+void FilteredRows8Untallied(const PF_EffectWorld& src, PF_EffectWorld& dst, const Span& span,
+                            double opacity) {
+    FilteredRows8<M>(src, dst, span, opacity);
+}
+
 }  // namespace
 
 TransferRows Avx2TransferRows(PF_TransferMode mode, bool deep) {
     return WithTransferMode(
         mode,
         [deep](auto tag) -> TransferRows {
-            return deep ? CompositeRows<tag.value, Pixels16> : CompositeRows<tag.value, Pixels8>;
+            if (deep) return CompositeRows<tag.value, Pixels16>;
+            if constexpr (kFiltered<tag.value>) return FilteredRows8Untallied<tag.value>;
+            return CompositeRows<tag.value, Pixels8>;
         },
         []() -> TransferRows { return nullptr; });
+}
+
+TransferRows Avx2DoubleTransferRows8(PF_TransferMode mode) {
+    return WithTransferMode(
+        mode, [](auto tag) -> TransferRows { return CompositeRows<tag.value, Pixels8>; },
+        []() -> TransferRows { return nullptr; });
+}
+
+TalliedTransferRows Avx2FilteredTransferRows8(PF_TransferMode mode) {
+    return WithTransferMode(
+        mode, [](auto tag) -> TalliedTransferRows { return FilteredRows8<tag.value>; },
+        []() -> TalliedTransferRows { return nullptr; });
 }
 
 }  // namespace afterglaze::refhost

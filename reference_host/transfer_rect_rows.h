@@ -18,4 +18,19 @@ TransferRows ScalarTransferRows(PF_TransferMode mode, bool deep);
 TransferRows Avx2TransferRows(PF_TransferMode mode, bool deep);
 #endif
 
+// The AVX2 form at 8 bits in its two parts, for tests and benchmarks; null for a mode that is
+// not implemented, and wherever this build has no AVX2 form (ServiceIsaSupported says whether
+// the CPU runs it). Avx2TransferRows at 8 bits filters: it computes each group of eight pixels
+// in single precision and redoes in double the groups whose rounding it cannot prove.
+// Avx2DoubleTransferRows8 is the double form alone; Avx2FilteredTransferRows8 is the filtered
+// form, reporting how many groups it redid.
+struct FilterTally {
+    int64_t groups = 0;  // groups of eight pixels seen by the filter
+    int64_t redone = 0;  // of which redone in double
+};
+using TalliedTransferRows = FilterTally (*)(const PF_EffectWorld& src, PF_EffectWorld& dst,
+                                            const Span& span, double opacity);
+TransferRows Avx2DoubleTransferRows8(PF_TransferMode mode);
+TalliedTransferRows Avx2FilteredTransferRows8(PF_TransferMode mode);
+
 }  // namespace afterglaze::refhost

@@ -26,4 +26,13 @@ TransferRows ScalarTransferRows(PF_TransferMode mode, bool deep) {
         []() -> TransferRows { return nullptr; });
 }
 
+#if !AFTERGLAZE_AVX2_SERVICES
+TransferRows Avx2DoubleTransferRows8(PF_TransferMode) {
+    return nullptr;
+}
+TalliedTransferRows Avx2FilteredTransferRows8(PF_TransferMode) {
+    return nullptr;
+}
+#endif
+
 }  // namespace afterglaze::refhost

@@ -1,0 +1,252 @@
+// transfer_rect at 8 bits in single precision, eight pixels per register: a filter in front of
+// the double form (transfer_rect_avx2.cpp). It computes each channel's rounding point t, the unit
+// result times 255 plus one half, with a proven bound on how far t can lie from the double
+// form's. Where every t of a group of eight pixels is farther than that bound from the nearest
+// integer, floor(t) is the double form's channel value and the group is done; otherwise the
+// caller redoes the group in double. The output is always the double form's.
+//
+// Built for AVX2 and FMA; included only by the AVX2 files.
+#pragma once
+
+#include <immintrin.h>
+
+#include "reference_host/transfer_rect_pixel.h"
+
+namespace afterglaze::refhost {
+namespace {
+namespace float8 {
+
+// Eight floats with the operations blend::SoftLight uses (see blend_functions.h).
+struct Vec8f {
+    __m256 v;
+    Vec8f() = default;
+    Vec8f(__m256 value) : v(value) {}
+    explicit Vec8f(double value) : v(_mm256_set1_ps(static_cast<float>(value))) {}
+};
+struct Mask8f {
+    __m256 bits;
+};
+
+inline Vec8f operator+(Vec8f a, Vec8f b) {
+    return _mm256_add_ps(a.v, b.v);
+}
+inline Vec8f operator-(Vec8f a, Vec8f b) {
+    return _mm256_sub_ps(a.v, b.v);
+}
+inline Vec8f operator*(Vec8f a, Vec8f b) {
+    return _mm256_mul_ps(a.v, b.v);
+}
+inline Mask8f operator<=(Vec8f a, Vec8f b) {
+    return {_mm256_cmp_ps(a.v, b.v, _CMP_LE_OQ)};
+}
+inline Vec8f Select(Mask8f condition, Vec8f whenTrue, Vec8f whenFalse) {
+    return _mm256_blendv_ps(whenFalse.v, whenTrue.v, condition.bits);
+}
+inline Vec8f Sqrt(Vec8f value) {
+    return _mm256_sqrt_ps(value.v);
+}
+// a x b + c, rounded once.
+inline Vec8f Fma(Vec8f a, Vec8f b, Vec8f c) {
+    return _mm256_fmadd_ps(a.v, b.v, c.v);
+}
+
+// The error bounds below are in units of u = 2^-24, the unit roundoff of single precision: an
+// operation's result is its exact value times (1 + d) with |d| <= u.
+constexpr double kUnitRoundoff = 0x1p-24;
+
+// RN(1/255), within u of 1/255 relative (a function, so that no AVX instruction runs at start-up).
+inline Vec8f One255th() {
+    return Vec8f(1.0 / 255.0);
+}
+
+// One channel of eight pixels as whole numbers 0..255, exact in a float.
+inline Vec8f ChannelValues(__m256i pixels, int channel) {
+    const __m256i shifted = _mm256_srli_epi32(pixels, 8 * channel);
+    return _mm256_cvtepi32_ps(_mm256_and_si256(shifted, _mm256_set1_epi32(0xFF)));
+}
+
+// 255 x B(Cb, Cs) from the channel values s (source) and d (backdrop), with kError bounding its
+// absolute error. Where 255 x B has a numerator that is a whole number below 2^24, that
+// numerator is exact and only the product by RN(1/255) rounds: (1 + u)^2 - 1 < 2.01 u relative,
+// so at most 2.01 x 255 u for values up to 255.
+template <PF_TransferMode M>
+struct Blend255 {
+    static constexpr double kError = 0;  // exact: a whole number from whole numbers
+    static Vec8f Of(Vec8f s, Vec8f d) {
+        if constexpr (M == PF_Xfer_IN_FRONT) return s;
+        if constexpr (M == PF_Xfer_ADD) return _mm256_min_ps(_mm256_add_ps(s.v, d.v), Vec8f(255).v);
+        if constexpr (M == PF_Xfer_DARKEN) return _mm256_min_ps(s.v, d.v);
+        if constexpr (M == PF_Xfer_LIGHTEN) return _mm256_max_ps(s.v, d.v);
+        if constexpr (M == PF_Xfer_DIFFERENCE) {
+            return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(s.v, d.v));
+        }
+    }
+};
+
+// multiply(b, c) and screen(b, c) times 255, over whole numbers 0..255.
+inline Vec8f Multiply255(Vec8f b, Vec8f c) {
+    return (b * c) * One255th();  // b c <= 65025
+}
+inline Vec8f Screen255(Vec8f b, Vec8f c) {
+    return (Vec8f(255) * (b + c) - b * c) * One255th();  // 255 (b + c) - b c in 0..65025
+}
+// hard-light(b, c) times 255: the branch c / 255 <= 0.5 is c <= 127, as the double form's is
+// (127/255 and 128/255 round to either side of 0.5 in both precisions).
+inline Vec8f HardLight255(Vec8f b, Vec8f c) {
+    return Select(c <= Vec8f(127), Multiply255(b, Vec8f(2) * c),
+                  Screen255(b, Vec8f(2) * c - Vec8f(255)));
+}
+
+template <>
+struct Blend255<PF_Xfer_MULTIPLY> {
+    static constexpr double kError = 2.01 * 255 * kUnitRoundoff;
+    static Vec8f Of(Vec8f s, Vec8f d) { return Multiply255(d, s); }
+};
+template <>
+struct Blend255<PF_Xfer_SCREEN> {
+    static constexpr double kError = 2.01 * 255 * kUnitRoundoff;
+    static Vec8f Of(Vec8f s, Vec8f d) { return Screen255(d, s); }
+};
+template <>
+struct Blend255<PF_Xfer_HARD_LIGHT> {
+    static constexpr double kError = 2.01 * 255 * kUnitRoundoff;
+    static Vec8f Of(Vec8f s, Vec8f d) { return HardLight255(d, s); }
+};
+template <>
+struct Blend255<PF_Xfer_OVERLAY> {
+    static constexpr double kError = 2.01 * 255 * kUnitRoundoff;
+    static Vec8f Of(Vec8f s, Vec8f d) { return HardLight255(s, d); }
+};
+
+// soft-light, by the W3C formula over units cb = RN(d x RN(1/255)) and cs likewise, each within
+// 2.01 u relative of d / 255 and s / 255. Its branches are decided as the double form's are
+// (s <= 127; d <= 63, as 63/255 and 64/255 lie either side of 0.25). Absolute errors, to first
+// order (the second-order terms are far below the margin doubled in CompositeEight):
+// - Cs <= 0.5, cb - (1 - 2cs) cb (1 - cb): the derivatives in cb and cs are at most 2 and 1/2,
+//   so the inputs give 2 x 2u cb + 1/2 x 2u <= 5u; the five roundings (1 - 2cs, 1 - cb, two
+//   products, the difference) each give at most u times the value they feed, which is at most
+//   1/4, 1/4, 1/4, 1/4 and 1: 2u. In all 7u.
+// - Cs > 0.5, cb + (2cs - 1)(D - cb): D = ((16cb - 12)cb + 4)cb on cb <= 1/4 has a slope of 1 to
+//   4, so the input gives 4 x 2u x 1/4 = 2u and its roundings 0.75u + 0.75u + u + 0.5u; sqrt(cb)
+//   above gives u sqrt(cb) + u. So D is within 5u, D - cb (at most 1/4) within
+//   5u + 2u + u/4, 2cs - 1 (exact from 2cs) within 4u, their product within
+//   7.25u + 4u/4 + u/4 = 8.5u, and the sum with cb within 8.5u + 2u + u = 11.5u.
+// The clamp to 0..1 only brings a value nearer, and the product by 255 adds 255u.
+template <>
+struct Blend255<PF_Xfer_SOFT_LIGHT> {
+    static constexpr double kError = (11.5 + 1) * 255 * kUnitRoundoff;
+    static Vec8f Of(Vec8f s, Vec8f d) {
+        const Vec8f unit = blend::SoftLight(d * One255th(), s * One255th());
+        return Vec8f(255) * Vec8f(_mm256_min_ps(_mm256_max_ps(unit.v, _mm256_setzero_ps()),
+                                                _mm256_set1_ps(1.0f)));
+    }
+};
+
+// How far, in the 0..255 scale of the rounding point t, the single-precision t can lie from the
+// double form's, for a blend of error e (Blend255::kError; 0 for behind).
+//
+// With a = source alpha, k = opacity, b = destination alpha and s, d colour channels, all whole
+// numbers 0..255 (the opacity comes as k / 255), the weights over 255^3 are whole numbers below
+// 2^24 and so exact in a float: for blending, Ws = 255 a k (the source, as x 255^3),
+// Wd = (65025 - a k) b (the destination, (1 - as) ab x 255^3) and AO = Ws + Wd (ao x 255^3);
+// behind has Wd = 65025 b, Ws = (255 - b) a k. Exactly,
+//   255 x Co = (a k x S + Wd x d) / AO, with S = 65025 x Cs' = (255 - b) s + b x 255 B,
+//   255 x Co = (Wd x d + Ws x s) / AO for behind,
+// and 255 x ao = AO / 65025. In float:
+// - S = RN((255 - b) s + b x 255 B'), with (255 - b) s exact: within b e + u S, over 255 at most
+//   e + 255u (exact where e is 0, S being then a whole number up to 65025).
+// - The numerator RN(ak x S + RN(Wd x d)) (RN(Wd x d + RN(Ws x s)) for behind) adds to the
+//   error of S, weighted by a k / AO <= 1/255, two roundings of non-negative terms: (2u + u^2)
+//   relative. The product by RN(1/AO) adds u more: about 3.01u of a value at most 255 + e + 1.
+//   Since a k x 255 <= AO, the quotient by AO does not magnify the error of S: it stays within
+//   e + 255u (the weights' sum is AO, and each weight is at most AO).
+// - t = RN(that + 0.5) adds half a unit in the last place of t < 512: 2^-16.
+// - The alpha, RN(AO x RN(1/65025) + 0.5), is within 255 x 2.01u + 2^-16 of 255 ao + 0.5.
+// - The double form's t lies within 2^-30 of the exact value (its ~20 roundings of 2^-53,
+//   magnified at most 255-fold by 1 - as and 255-fold by the scale) and its floor is taken
+//   from its own rounding, within 2^-44 more.
+// The bound is doubled, so that an oversight in the analysis is caught by a wide margin rather
+// than by an output that differs.
+constexpr double Margin(double e) {
+    const double u = kUnitRoundoff;
+    const double computed = e + (e > 0 ? 255.01 * u : 0) + 3.01 * u * (255 + e + 1) + 0x1p-16;
+    return 2 * (computed + 0x1p-30 + 0x1p-44);
+}
+
+// The rounding points of eight pixels of src composited onto dst by M with opacity k / 255
+// (k whole, 0..255): t of alpha, red, green and blue, within margin of the double form's, and
+// the lanes where ao is 0 and the destination is kept.
+struct RoundingPoints {
+    Vec8f t[4];
+    __m256 keep;
+    float margin;
+};
+
+template <PF_TransferMode M>
+[[gnu::always_inline]] inline RoundingPoints RoundingPointsOf(__m256i src, __m256i dst, Vec8f k) {
+    const Vec8f ak = ChannelValues(src, 0) * k, b = ChannelValues(dst, 0);
+    const Vec8f s[3] = {ChannelValues(src, 1), ChannelValues(src, 2), ChannelValues(src, 3)};
+    const Vec8f d[3] = {ChannelValues(dst, 1), ChannelValues(dst, 2), ChannelValues(dst, 3)};
+    const Vec8f backWeight = Vec8f(255) - b;
+    Vec8f ao, numerator[3];
+    double blendError = 0;
+    if constexpr (M == PF_Xfer_BEHIND) {
+        const Vec8f wDst = Vec8f(65025) * b, wSrc = backWeight * ak;
+        ao = wDst + wSrc;
+        for (int c = 0; c < 3; ++c) numerator[c] = Fma(wDst, d[c], wSrc * s[c]);
+    } else {
+        blendError = Blend255<M>::kError;
+        const Vec8f wDst = (Vec8f(65025) - ak) * b;
+        ao = Vec8f(255) * ak + wDst;
+        for (int c = 0; c < 3; ++c) {
+            const Vec8f top = Fma(b, Blend255<M>::Of(s[c], d[c]), backWeight * s[c]);
+            numerator[c] = Fma(ak, top, wDst * d[c]);
+        }
+    }
+    // Lanes where ao is 0 keep the destination: decided from AO, a whole number, as the double
+    // form decides it (ao is 0 exactly when a k and b are).
+    const Vec8f half(0.5), perAo = _mm256_div_ps(Vec8f(1).v, ao.v);
+    return {{Fma(ao, Vec8f(1.0 / 65025.0), half), Fma(numerator[0], perAo, half),
+             Fma(numerator[1], perAo, half), Fma(numerator[2], perAo, half)},
+            _mm256_cmp_ps(ao.v, _mm256_setzero_ps(), _CMP_EQ_OQ),
+            float(Margin(blendError))};
+}
+
+// Whether each lane's rounding is proven to be the double form's: every t of the pixel farther
+// than the margin from the nearest integer, or the destination kept.
+inline __m256 Certain(const RoundingPoints& points) {
+    // t - nearest(t) is exact (Sterbenz, t being at least 0.5), so the distance is known exactly.
+    __m256 nearest = _mm256_set1_ps(1.0f);
+    for (const Vec8f& channel : points.t) {
+        const __m256 offset = _mm256_sub_ps(
+            channel.v, _mm256_round_ps(channel.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+        nearest = _mm256_min_ps(nearest, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), offset));
+    }
+    return _mm256_or_ps(points.keep,
+                        _mm256_cmp_ps(nearest, _mm256_set1_ps(points.margin), _CMP_GT_OQ));
+}
+
+// Eight pixels of src composited onto dst by M with opacity k / 255. Returns whether every
+// lane's rounding is proven to be the double form's; only then is out the double form's eight
+// pixels.
+template <PF_TransferMode M>
+[[gnu::always_inline]] inline bool CompositeEight(__m256i src, __m256i dst, Vec8f k, __m256i& out) {
+    const RoundingPoints points = RoundingPointsOf<M>(src, dst, k);
+    if (_mm256_movemask_ps(Certain(points)) != 0xFF) return false;
+    const Vec8f* t = points.t;
+    // Truncation is the floor of t > 0; the saturating packs keep 0..255 as it is.
+    const __m256i alphaRed =
+        _mm256_packus_epi32(_mm256_cvttps_epi32(t[0].v), _mm256_cvttps_epi32(t[1].v));
+    const __m256i greenBlue =
+        _mm256_packus_epi32(_mm256_cvttps_epi32(t[2].v), _mm256_cvttps_epi32(t[3].v));
+    const __m256i channels = _mm256_packus_epi16(alphaRed, greenBlue);  // per half: a r g b x 4
+    const __m256i pixels = _mm256_shuffle_epi8(
+        channels, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
+                                   12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    out = _mm256_blendv_epi8(pixels, dst, _mm256_castps_si256(points.keep));
+    return true;
+}
+
+}  // namespace float8
+}  // namespace
+}  // namespace afterglaze::refhost
