@@ -1,0 +1,266 @@
+// The 8-bit AVX2 transfer's single-precision filter. Its output is the scalar form's over pixels
+// chosen at the rounding boundaries (where the double result, times 255, lies within a hair of
+// k + 0.5), over flat worlds and at every opacity; it redoes in double every group of eight
+// that holds such a pixel and few groups of typical pixels, so that a filter that never flags,
+// or always does, fails. The double form alone, which the filter falls back on, gives the scalar
+// form's bits too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference_host/image.h"
+#include "reference_host/service_isa.h"
+#include "reference_host/transfer_rect_pixel.h"
+#include "reference_host/transfer_rect_rows.h"
+
+namespace {
+
+using namespace afterglaze::refhost;
+
+constexpr PF_TransferMode kFilteredModes[] = {
+    PF_Xfer_BEHIND, PF_Xfer_IN_FRONT, PF_Xfer_ADD,        PF_Xfer_MULTIPLY,
+    PF_Xfer_SCREEN, PF_Xfer_OVERLAY,  PF_Xfer_SOFT_LIGHT, PF_Xfer_HARD_LIGHT,
+    PF_Xfer_DARKEN, PF_Xfer_LIGHTEN,  PF_Xfer_DIFFERENCE};
+constexpr PF_TransferMode kUnfilteredModes[] = {PF_Xfer_COLOR, PF_Xfer_LUMINOSITY};
+
+struct PixelPair {
+    PF_Pixel8 src, dst;
+};
+
+// How far the scalar form's rounding point (unit x 255 + 0.5) of each channel lies from the
+// nearest whole number, the nearest of the four; -1 where the destination is kept.
+double BoundaryDistance(PF_TransferMode mode, const PixelPair& pair, double opacity) {
+    return WithTransferMode(
+        mode,
+        [&](auto tag) {
+            const PF_Pixel8& s = pair.src;
+            const PF_Pixel8& d = pair.dst;
+            const StraightPixel<double> out =
+                Composite<tag.value>(s.alpha / 255.0 * opacity, d.alpha / 255.0,
+                                     Rgb{s.red / 255.0, s.green / 255.0, s.blue / 255.0},
+                                     Rgb{d.red / 255.0, d.green / 255.0, d.blue / 255.0});
+            if (out.alpha <= 0) return -1.0;
+            double nearest = 1;
+            for (double unit : {out.alpha, out.colour.red, out.colour.green, out.colour.blue}) {
+                const double t = unit * 255.0 + 0.5;
+                nearest = std::min(nearest, std::abs(t - std::nearbyint(t)));
+            }
+            return nearest;
+        },
+        [] { return -1.0; });
+}
+
+PF_Pixel8 RandomPixel(std::mt19937& rng) {
+    std::uniform_int_distribution<int> channel(0, 255);
+    return {A_u_char(channel(rng)), A_u_char(channel(rng)), A_u_char(channel(rng)),
+            A_u_char(channel(rng))};
+}
+
+// count pairs at a rounding boundary: some channel's rounding point within hair of a whole
+// number. Found by trying every red pair (s, d) of random pixels.
+std::vector<PixelPair> PairsAtABoundary(PF_TransferMode mode, int opacity, double hair,
+                                        size_t count, std::mt19937& rng) {
+    std::vector<PixelPair> found;
+    while (found.size() < count) {
+        PixelPair pair{RandomPixel(rng), RandomPixel(rng)};
+        for (int s = 0; s < 256 && found.size() < count; ++s) {
+            for (int d = 0; d < 256 && found.size() < count; ++d) {
+                pair.src.red = A_u_char(s);
+                pair.dst.red = A_u_char(d);
+                const double distance = BoundaryDistance(mode, pair, opacity / 255.0);
+                if (distance >= 0 && distance < hair) found.push_back(pair);
+            }
+        }
+    }
+    return found;
+}
+
+// A pair whose every rounding point lies at least 0.1 from a whole number.
+PixelPair PairFarFromBoundaries(PF_TransferMode mode, int opacity, std::mt19937& rng) {
+    for (;;) {
+        const PixelPair pair{RandomPixel(rng), RandomPixel(rng)};
+        if (BoundaryDistance(mode, pair, opacity / 255.0) > 0.1) return pair;
+    }
+}
+
+struct Worlds {
+    Image src, dst;
+    Worlds(A_long width, A_long height)
+        : src(width, height, PixelDepth::Bits8), dst(width, height, PixelDepth::Bits8) {}
+    void Set(A_long x, A_long y, const PixelPair& pair) {
+        src.At8(x, y) = pair.src;
+        dst.At8(x, y) = pair.dst;
+    }
+};
+
+Image CopyOf(const Image& image) {
+    Image copy(image.width(), image.height(), image.depth());
+    for (A_long y = 0; y < image.height(); ++y) {
+        for (A_long x = 0; x < image.width(); ++x) copy.At8(x, y) = image.At8(x, y);
+    }
+    return copy;
+}
+
+Span Whole(const Image& image) {
+    return {0, 0, 0, 0, image.width(), image.height()};
+}
+
+class TransferFilterTest : public testing::TestWithParam<PF_TransferMode> {
+  protected:
+    void SetUp() override {
+        if (!ServiceIsaSupported(ServiceIsa::kAvx2) || !Avx2FilteredTransferRows8(GetParam())) {
+            GTEST_SKIP() << "this build or CPU has no AVX2 form";
+        }
+    }
+
+    // Transfers by the filtered rows and by the scalar form, expects the same bytes and returns
+    // the filter's tally.
+    FilterTally ExpectScalarBits(const Worlds& worlds, double opacity) {
+        Image expected = CopyOf(worlds.dst);
+        ScalarTransferRows(GetParam(), false)(worlds.src.world(), expected.world(), Whole(expected),
+                                              opacity);
+        Image actual = CopyOf(worlds.dst);
+        const FilterTally tally = Avx2FilteredTransferRows8(GetParam())(
+            worlds.src.world(), actual.world(), Whole(actual), opacity);
+        EXPECT_EQ(actual.PixelBytes(), expected.PixelBytes()) << "opacity " << opacity * 255;
+        EXPECT_TRUE(actual.GuardsIntact());
+        return tally;
+    }
+
+    std::mt19937 rng_{static_cast<unsigned>(GetParam())};
+};
+
+// Pixels whose rounding the single-precision form cannot decide: every group is redone, and the
+// result is the scalar form's (a filter that accepted these would round some of them the other
+// way). Widths leave a partial group and a partial vector at the end of a row.
+TEST_P(TransferFilterTest, RedoesEveryGroupAtARoundingBoundary) {
+    for (int opacity : {255, 191, 7}) {
+        const std::vector<PixelPair> pairs = PairsAtABoundary(GetParam(), opacity, 1e-5, 64, rng_);
+        Worlds worlds(8 * 8 + 5, 8);
+        for (A_long y = 0; y < 8; ++y) {
+            for (A_long x = 0; x < worlds.src.width(); ++x) {
+                // One boundary pixel per group of eight, in every position; the others typical.
+                const bool atBoundary = x % 8 == (x / 8 + y) % 8;
+                worlds.Set(x, y,
+                           atBoundary ? pairs[(x + 8 * y) % pairs.size()]
+                                      : PixelPair{RandomPixel(rng_), RandomPixel(rng_)});
+            }
+        }
+        const FilterTally tally = ExpectScalarBits(worlds, opacity / 255.0);
+        EXPECT_EQ(tally.groups, 8 * 8);
+        EXPECT_EQ(tally.redone, tally.groups) << "opacity " << opacity;
+    }
+}
+
+// Random pixels, transparent ones often among them: the filter decides almost every group
+// itself, and its result is the scalar form's.
+TEST_P(TransferFilterTest, DecidesTypicalPixelsItself) {
+    Worlds worlds(256, 64);
+    std::uniform_int_distribution<int> pick(0, 7);
+    for (A_long y = 0; y < worlds.src.height(); ++y) {
+        for (A_long x = 0; x < worlds.src.width(); ++x) {
+            PixelPair pair{RandomPixel(rng_), RandomPixel(rng_)};
+            if (pick(rng_) == 0) pair.src.alpha = 0;
+            if (pick(rng_) == 0) pair.dst.alpha = 0;
+            worlds.Set(x, y, pair);
+        }
+    }
+    const FilterTally tally = ExpectScalarBits(worlds, 191 / 255.0);
+    EXPECT_EQ(tally.groups, 256 / 8 * 64);
+    EXPECT_LT(tally.redone * 10, tally.groups) << tally.redone << " of " << tally.groups;
+}
+
+// A flat world at a rounding boundary is redone whole, and still exact; a flat world far from
+// every boundary is not redone at all.
+TEST_P(TransferFilterTest, FlatWorlds) {
+    const int opacity = 128;
+    const struct {
+        PixelPair pair;
+        bool redone;
+    } cases[] = {{PairsAtABoundary(GetParam(), opacity, 1e-5, 1, rng_)[0], true},
+                 {PairFarFromBoundaries(GetParam(), opacity, rng_), false}};
+    for (const auto& c : cases) {
+        Worlds worlds(64, 4);
+        for (A_long y = 0; y < 4; ++y) {
+            for (A_long x = 0; x < 64; ++x) worlds.Set(x, y, c.pair);
+        }
+        const FilterTally tally = ExpectScalarBits(worlds, opacity / 255.0);
+        EXPECT_EQ(tally.redone, c.redone ? tally.groups : 0) << "of " << tally.groups;
+    }
+}
+
+// Every 8-bit opacity over random pixels, the destination's alpha at its ends often.
+TEST_P(TransferFilterTest, EveryOpacity) {
+    Worlds worlds(64, 4);
+    std::uniform_int_distribution<int> pick(0, 3);
+    for (A_long y = 0; y < 4; ++y) {
+        for (A_long x = 0; x < 64; ++x) {
+            PixelPair pair{RandomPixel(rng_), RandomPixel(rng_)};
+            const int which = pick(rng_);
+            if (which < 2) pair.dst.alpha = which == 0 ? 0 : 255;
+            worlds.Set(x, y, pair);
+        }
+    }
+    for (int opacity = 0; opacity <= 255; ++opacity) {
+        ExpectScalarBits(worlds, opacity / 255.0);
+        if (HasFailure()) return;
+    }
+}
+
+// An opacity that is not a whole number over 255 (the 8-bit transfer never passes one) is
+// beyond the filter's proof: the double form does all of it.
+TEST_P(TransferFilterTest, LeavesOtherOpacitiesToTheDoubleForm) {
+    Worlds worlds(40, 3);
+    for (A_long y = 0; y < 3; ++y) {
+        for (A_long x = 0; x < 40; ++x) worlds.Set(x, y, {RandomPixel(rng_), RandomPixel(rng_)});
+    }
+    EXPECT_EQ(ExpectScalarBits(worlds, 0.3).groups, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FilteredModes, TransferFilterTest, testing::ValuesIn(kFilteredModes),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
+
+// Color and luminosity are not filtered: the tally shows no group.
+TEST(TransferFilter, ColorAndLuminosityStayInDouble) {
+    if (!ServiceIsaSupported(ServiceIsa::kAvx2)) GTEST_SKIP() << "no AVX2 form";
+    std::mt19937 rng(3);
+    Worlds worlds(32, 2);
+    for (A_long x = 0; x < 32; ++x) worlds.Set(x, 0, {RandomPixel(rng), RandomPixel(rng)});
+    for (PF_TransferMode mode : kUnfilteredModes) {
+        Image out = CopyOf(worlds.dst);
+        EXPECT_EQ(Avx2FilteredTransferRows8(mode)(worlds.src.world(), out.world(), Whole(out), 1.0)
+                      .groups,
+                  0);
+    }
+}
+
+// The double form alone, over every pair of alphas with varied colours, in every mode.
+TEST(TransferFilter, DoubleFormAloneGivesTheScalarBits) {
+    if (!ServiceIsaSupported(ServiceIsa::kAvx2)) GTEST_SKIP() << "no AVX2 form";
+    Worlds worlds(256, 256);
+    for (A_long y = 0; y < 256; ++y) {
+        for (A_long x = 0; x < 256; ++x) {
+            worlds.Set(
+                x, y,
+                {{A_u_char(x), A_u_char((x + 3 * y) & 255), A_u_char((5 * x) & 255), A_u_char(y)},
+                 {A_u_char(y), A_u_char(x), A_u_char((7 * y + x) & 255), A_u_char((x ^ y) & 255)}});
+        }
+    }
+    std::vector<PF_TransferMode> modes(std::begin(kFilteredModes), std::end(kFilteredModes));
+    modes.insert(modes.end(), std::begin(kUnfilteredModes), std::end(kUnfilteredModes));
+    for (PF_TransferMode mode : modes) {
+        Image expected = CopyOf(worlds.dst);
+        ScalarTransferRows(mode, false)(worlds.src.world(), expected.world(), Whole(expected),
+                                        191 / 255.0);
+        Image actual = CopyOf(worlds.dst);
+        Avx2DoubleTransferRows8(mode)(worlds.src.world(), actual.world(), Whole(actual),
+                                      191 / 255.0);
+        EXPECT_EQ(actual.PixelBytes(), expected.PixelBytes()) << "mode " << mode;
+    }
+}
+
+}  // namespace
