@@ -211,11 +211,6 @@ template <PF_TransferMode M, typename Form>
     }
 }
 
-// The filter covers the separable modes and behind; color and luminosity, whose ClipColor
-// divides by differences that can be tiny, stay in double.
-template <PF_TransferMode M>
-constexpr bool kFiltered = M != PF_Xfer_COLOR&& M != PF_Xfer_LUMINOSITY;
-
 // The 8-bit rows through the single-precision filter, eight pixels at a time, each group the
 // filter cannot prove redone by the double form four at a time; the rest of a row as
 // CompositeRows does it. The filter needs the opacity as k / 255 with k whole, which is what
@@ -224,7 +219,7 @@ template <PF_TransferMode M>
 [[gnu::flatten]] FilterTally FilteredRows8(const PF_EffectWorld& src, PF_EffectWorld& dst,
                                            const Span& span, double opacity) {
     const double k = std::nearbyint(opacity * 255);
-    if (!kFiltered<M> || !(k >= 0 && k <= 255 && k / 255 == opacity)) {
+    if (!(k >= 0 && k <= 255 && k / 255 == opacity)) {
         CompositeRows<M, Pixels8>(src, dst, span, opacity);
         return {};
     }
@@ -240,11 +235,9 @@ template <PF_TransferMode M>
             const __m256i onto = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
             __m256i eight;
             ++tally.groups;
-            if constexpr (kFiltered<M>) {
-                if (float8::CompositeEight<M>(from, onto, opacityValue, eight)) {
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), eight);
-                    continue;
-                }
+            if (float8::CompositeEight<M>(from, onto, opacityValue, eight)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), eight);
+                continue;
             }
             ++tally.redone;
             for (int64_t half : {0, 4}) {
@@ -274,9 +267,7 @@ TransferRows Avx2TransferRows(PF_TransferMode mode, bool deep) {
     return WithTransferMode(
         mode,
         [deep](auto tag) -> TransferRows {
-            if (deep) return CompositeRows<tag.value, Pixels16>;
-            if constexpr (kFiltered<tag.value>) return FilteredRows8Untallied<tag.value>;
-            return CompositeRows<tag.value, Pixels8>;
+            return deep ? CompositeRows<tag.value, Pixels16> : FilteredRows8Untallied<tag.value>;
         },
         []() -> TransferRows { return nullptr; });
 }

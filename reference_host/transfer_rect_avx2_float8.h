@@ -173,13 +173,89 @@ constexpr double Margin(double e) {
     return 2 * (computed + 0x1p-30 + 0x1p-44);
 }
 
+// Margin(e) for a per-lane e > 0 (it is linear in e), rounded up by more than the float
+// evaluation can take away.
+inline Vec8f MarginOf(Vec8f e) {
+    const double u = kUnitRoundoff;
+    const double slope = 2 * (1 + 3.01 * u);
+    const double rest = Margin(0) + 2 * 255.01 * u;
+    return Fma(e, Vec8f(slope * (1 + 0x1p-20)), Vec8f(rest * (1 + 0x1p-20)));
+}
+
+// color and luminosity, B = SetLum(hue, Lum(lum)), over 255 x the colours, with a bound on the
+// error of each lane's channels and the lanes to leave to the double form.
+struct NonSeparable255 {
+    Vec8f blended[3];
+    Vec8f error;
+    __m256 uncertain;
+};
+
+// Lum over 255 x the colours, with the weights rounded to float.
+inline Vec8f Lum255(const Vec8f c[3]) {
+    return Fma(Vec8f(0.11), c[2], Fma(Vec8f(0.59), c[1], Vec8f(0.3) * c[0]));
+}
+
+// Errors in the 0..255 scale, in units of u:
+// - Lum of whole numbers: the weights in float are within u relative of the double form's,
+//   255u in all; the product and the two fused additions round values up to 76.5, 227 and 255.
+//   814u.
+// - The shift l - Lum(hue), two such and a rounding of at most 255: 1883u; each shifted
+//   channel, in -255..510, one rounding more: 2393u, taken as E1 = 2400u. n and x, the least and
+//   largest shifted channels, are within E1 too; l itself (the double form recomputes it as Lum
+//   of the shifted colour, the same value but for roundings of 2^-53) within 814u.
+// - Where n < 0 (where x > 255 likewise, with x - l and 255 - l), ClipColor makes
+//   l + (c - l) k, k = l / D, D = l - n. To first order its error is at most
+//   max(errors of c, l) + |c - l| |dk|, and |dk| <= max(errors of l, n) (|n| + l) / D^2, which
+//   is max(...) / D. So E1 (1 + A), A = (x - n) / D >= |c - l| / D. Its own roundings: c - l
+//   (510u, scaled by k <= 1), k (3u relative, of |c - l| k <= 255), the fused sum (255u):
+//   1530u, taken as 1800u.
+// - Which clip acts is decided as the double form decides it only where n and x - 255 lie
+//   farther than 2 E1 from 0; both cannot act at once (the colour's spread is at most 255).
+//   Lanes nearer, or with D below 1 (where A would not be known to a few parts in a thousand),
+//   are left to the double form. With D >= 1, A <= 255, so the double form's own errors,
+//   magnified by A, stay within the 2^-30 that Margin allows it.
+// The clamp to 0..255 only brings a value nearer.
+inline NonSeparable255 SetLum255(const Vec8f hue[3], const Vec8f lum[3]) {
+    constexpr double u = kUnitRoundoff, shiftError = 2400 * u;
+    const Vec8f l = Lum255(lum), shift = l - Lum255(hue);
+    const Vec8f c[3] = {hue[0] + shift, hue[1] + shift, hue[2] + shift};
+    const __m256 n = _mm256_min_ps(_mm256_min_ps(c[0].v, c[1].v), c[2].v);
+    const __m256 x = _mm256_max_ps(_mm256_max_ps(c[0].v, c[1].v), c[2].v);
+    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    const __m256 below = _mm256_cmp_ps(n, zero, _CMP_LT_OQ);
+    const __m256 above = _mm256_cmp_ps(x, top, _CMP_GT_OQ);
+    const __m256 clipped = _mm256_or_ps(below, above);
+    const __m256 sign = _mm256_set1_ps(-0.0f), nearness = _mm256_set1_ps(float(2 * shiftError));
+    const __m256 undecided = _mm256_or_ps(
+        _mm256_cmp_ps(_mm256_andnot_ps(sign, n), nearness, _CMP_LE_OQ),
+        _mm256_cmp_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(x, top)), nearness, _CMP_LE_OQ));
+    const __m256 span = _mm256_blendv_ps(_mm256_sub_ps(x, l.v), _mm256_sub_ps(l.v, n), below);
+    const __m256 perSpan = _mm256_div_ps(_mm256_set1_ps(1.0f), span);
+    const Vec8f scale =
+        _mm256_mul_ps(_mm256_blendv_ps(_mm256_sub_ps(top, l.v), l.v, below), perSpan);
+    NonSeparable255 out;
+    for (int i = 0; i < 3; ++i) {
+        const __m256 clip = Fma(c[i] - l, scale, l).v;
+        out.blended[i] =
+            _mm256_min_ps(_mm256_max_ps(_mm256_blendv_ps(c[i].v, clip, clipped), zero), top);
+    }
+    const __m256 amplification =
+        _mm256_and_ps(clipped, _mm256_mul_ps(_mm256_sub_ps(x, n), perSpan));
+    out.error = Fma(Vec8f(shiftError), Vec8f(1) + Vec8f(amplification), Vec8f(1800 * u));
+    const __m256 narrow =
+        _mm256_and_ps(clipped, _mm256_cmp_ps(span, _mm256_set1_ps(1.0f), _CMP_LT_OQ));
+    out.uncertain = _mm256_or_ps(undecided, narrow);
+    return out;
+}
+
 // The rounding points of eight pixels of src composited onto dst by M with opacity k / 255
 // (k whole, 0..255): t of alpha, red, green and blue, within margin of the double form's, and
 // the lanes where ao is 0 and the destination is kept.
 struct RoundingPoints {
     Vec8f t[4];
     __m256 keep;
-    float margin;
+    Vec8f margin;
+    __m256 uncertain;  // lanes that must go to the double form whatever their t
 };
 
 template <PF_TransferMode M>
@@ -189,17 +265,27 @@ template <PF_TransferMode M>
     const Vec8f d[3] = {ChannelValues(dst, 1), ChannelValues(dst, 2), ChannelValues(dst, 3)};
     const Vec8f backWeight = Vec8f(255) - b;
     Vec8f ao, numerator[3];
-    double blendError = 0;
+    Vec8f margin(Margin(0));
+    __m256 uncertain = _mm256_setzero_ps();
     if constexpr (M == PF_Xfer_BEHIND) {
         const Vec8f wDst = Vec8f(65025) * b, wSrc = backWeight * ak;
         ao = wDst + wSrc;
         for (int c = 0; c < 3; ++c) numerator[c] = Fma(wDst, d[c], wSrc * s[c]);
     } else {
-        blendError = Blend255<M>::kError;
+        Vec8f blended[3];
+        if constexpr (M == PF_Xfer_COLOR || M == PF_Xfer_LUMINOSITY) {
+            const NonSeparable255 non = M == PF_Xfer_COLOR ? SetLum255(s, d) : SetLum255(d, s);
+            for (int c = 0; c < 3; ++c) blended[c] = non.blended[c];
+            margin = MarginOf(non.error);
+            uncertain = non.uncertain;
+        } else {
+            for (int c = 0; c < 3; ++c) blended[c] = Blend255<M>::Of(s[c], d[c]);
+            margin = Vec8f(Margin(Blend255<M>::kError));
+        }
         const Vec8f wDst = (Vec8f(65025) - ak) * b;
         ao = Vec8f(255) * ak + wDst;
         for (int c = 0; c < 3; ++c) {
-            const Vec8f top = Fma(b, Blend255<M>::Of(s[c], d[c]), backWeight * s[c]);
+            const Vec8f top = Fma(b, blended[c], backWeight * s[c]);
             numerator[c] = Fma(ak, top, wDst * d[c]);
         }
     }
@@ -209,7 +295,8 @@ template <PF_TransferMode M>
     return {{Fma(ao, Vec8f(1.0 / 65025.0), half), Fma(numerator[0], perAo, half),
              Fma(numerator[1], perAo, half), Fma(numerator[2], perAo, half)},
             _mm256_cmp_ps(ao.v, _mm256_setzero_ps(), _CMP_EQ_OQ),
-            float(Margin(blendError))};
+            margin,
+            uncertain};
 }
 
 // Whether each lane's rounding is proven to be the double form's: every t of the pixel farther
@@ -222,8 +309,9 @@ inline __m256 Certain(const RoundingPoints& points) {
             channel.v, _mm256_round_ps(channel.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
         nearest = _mm256_min_ps(nearest, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), offset));
     }
-    return _mm256_or_ps(points.keep,
-                        _mm256_cmp_ps(nearest, _mm256_set1_ps(points.margin), _CMP_GT_OQ));
+    const __m256 far =
+        _mm256_andnot_ps(points.uncertain, _mm256_cmp_ps(nearest, points.margin.v, _CMP_GT_OQ));
+    return _mm256_or_ps(points.keep, far);
 }
 
 // Eight pixels of src composited onto dst by M with opacity k / 255. Returns whether every

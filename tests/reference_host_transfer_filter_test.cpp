@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,11 +20,10 @@ namespace {
 
 using namespace afterglaze::refhost;
 
-constexpr PF_TransferMode kFilteredModes[] = {
-    PF_Xfer_BEHIND, PF_Xfer_IN_FRONT, PF_Xfer_ADD,        PF_Xfer_MULTIPLY,
-    PF_Xfer_SCREEN, PF_Xfer_OVERLAY,  PF_Xfer_SOFT_LIGHT, PF_Xfer_HARD_LIGHT,
-    PF_Xfer_DARKEN, PF_Xfer_LIGHTEN,  PF_Xfer_DIFFERENCE};
-constexpr PF_TransferMode kUnfilteredModes[] = {PF_Xfer_COLOR, PF_Xfer_LUMINOSITY};
+constexpr PF_TransferMode kModes[] = {
+    PF_Xfer_BEHIND,     PF_Xfer_IN_FRONT,   PF_Xfer_ADD,        PF_Xfer_MULTIPLY, PF_Xfer_SCREEN,
+    PF_Xfer_OVERLAY,    PF_Xfer_SOFT_LIGHT, PF_Xfer_HARD_LIGHT, PF_Xfer_DARKEN,   PF_Xfer_LIGHTEN,
+    PF_Xfer_DIFFERENCE, PF_Xfer_COLOR,      PF_Xfer_LUMINOSITY};
 
 struct PixelPair {
     PF_Pixel8 src, dst;
@@ -221,20 +219,41 @@ TEST_P(TransferFilterTest, LeavesOtherOpacitiesToTheDoubleForm) {
     EXPECT_EQ(ExpectScalarBits(worlds, 0.3).groups, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FilteredModes, TransferFilterTest, testing::ValuesIn(kFilteredModes),
+INSTANTIATE_TEST_SUITE_P(FilteredModes, TransferFilterTest, testing::ValuesIn(kModes),
                          [](const auto& info) { return "Mode" + std::to_string(info.param); });
 
-// Color and luminosity are not filtered: the tally shows no group.
-TEST(TransferFilter, ColorAndLuminosityStayInDouble) {
+// color and luminosity where ClipColor cannot be decided in single precision: the shifted
+// colour's least channel exactly 0 or its largest exactly 255 (whether it clips turns on the
+// last bit), or a clip whose denominator l - n is below 1/255. Every group is redone, exactly.
+TEST(TransferFilter, ClipColorAtItsEdges) {
     if (!ServiceIsaSupported(ServiceIsa::kAvx2)) GTEST_SKIP() << "no AVX2 form";
-    std::mt19937 rng(3);
-    Worlds worlds(32, 2);
-    for (A_long x = 0; x < 32; ++x) worlds.Set(x, 0, {RandomPixel(rng), RandomPixel(rng)});
-    for (PF_TransferMode mode : kUnfilteredModes) {
-        Image out = CopyOf(worlds.dst);
-        EXPECT_EQ(Avx2FilteredTransferRows8(mode)(worlds.src.world(), out.world(), Whole(out), 1.0)
-                      .groups,
-                  0);
+    const struct {
+        const char* what;
+        PF_Pixel8 hue, lum;  // the colour whose hue is kept and the one whose luminosity is
+    } cases[] = {
+        {"least channel 0", {255, 10, 10, 11}, {255, 0, 0, 1}},
+        {"largest channel 255", {255, 245, 245, 244}, {255, 255, 255, 254}},
+        {"l - n of 0.7 / 255", {255, 0, 1, 1}, {255, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        for (PF_TransferMode mode : {PF_Xfer_COLOR, PF_Xfer_LUMINOSITY}) {
+            // color keeps the source's hue, luminosity the destination's.
+            const PixelPair pair =
+                mode == PF_Xfer_COLOR ? PixelPair{c.hue, c.lum} : PixelPair{c.lum, c.hue};
+            Worlds worlds(16, 2);
+            for (A_long y = 0; y < 2; ++y) {
+                for (A_long x = 0; x < 16; ++x) worlds.Set(x, y, pair);
+            }
+            Image expected = CopyOf(worlds.dst);
+            ScalarTransferRows(mode, false)(worlds.src.world(), expected.world(), Whole(expected),
+                                            1.0);
+            Image actual = CopyOf(worlds.dst);
+            const FilterTally tally = Avx2FilteredTransferRows8(mode)(
+                worlds.src.world(), actual.world(), Whole(actual), 1.0);
+            EXPECT_EQ(actual.PixelBytes(), expected.PixelBytes()) << c.what << ", mode " << mode;
+            EXPECT_EQ(tally.groups, 4);
+            EXPECT_EQ(tally.redone, 4) << c.what << ", mode " << mode;
+        }
     }
 }
 
@@ -250,9 +269,7 @@ TEST(TransferFilter, DoubleFormAloneGivesTheScalarBits) {
                  {A_u_char(y), A_u_char(x), A_u_char((7 * y + x) & 255), A_u_char((x ^ y) & 255)}});
         }
     }
-    std::vector<PF_TransferMode> modes(std::begin(kFilteredModes), std::end(kFilteredModes));
-    modes.insert(modes.end(), std::begin(kUnfilteredModes), std::end(kUnfilteredModes));
-    for (PF_TransferMode mode : modes) {
+    for (PF_TransferMode mode : kModes) {
         Image expected = CopyOf(worlds.dst);
         ScalarTransferRows(mode, false)(worlds.src.world(), expected.world(), Whole(expected),
                                         191 / 255.0);

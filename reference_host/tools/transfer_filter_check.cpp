@@ -27,6 +27,7 @@ namespace {
 
 struct Result {
     double worstError = 0;    // largest |t_float - t_double| of a lane not kept
+    double worstShare = 0;    // largest |t_float - t_double| over the margin, where decidable
     long long lanes = 0;      // colour and alpha lanes of pixels not kept
     long long uncertain = 0;  // of which the filter left to the double form
     long long wrongAccepted = 0;
@@ -56,7 +57,7 @@ template <PF_TransferMode M>
 void CheckAlphas(int k, int firstA, int stride, Result& result) {
     const double opacity = k / 255.0;
     alignas(32) PF_Pixel8 src[8], dst[8];
-    alignas(32) float t[4][8];
+    alignas(32) float t[4][8], margins[8];
     for (int a = firstA; a < 256; a += stride) {
         for (int b = 0; b < 256; ++b) {
             for (int s = 0; s < 256; ++s) {
@@ -69,7 +70,9 @@ void CheckAlphas(int k, int firstA, int stride, Result& result) {
                         _mm256_load_si256(reinterpret_cast<const __m256i*>(src)),
                         _mm256_load_si256(reinterpret_cast<const __m256i*>(dst)), float8::Vec8f(k));
                     for (int c = 0; c < 4; ++c) _mm256_store_ps(t[c], points.t[c].v);
+                    _mm256_store_ps(margins, points.margin.v);
                     const int certain = _mm256_movemask_ps(float8::Certain(points));
+                    const int uncertain = _mm256_movemask_ps(points.uncertain);
                     const int keep = _mm256_movemask_ps(points.keep);
                     for (int i = 0; i < 8; ++i) {
                         double exact[4];
@@ -78,10 +81,15 @@ void CheckAlphas(int k, int firstA, int stride, Result& result) {
                         if (kept) continue;
                         for (int c = 0; c < 4; ++c) {
                             ++result.lanes;
-                            result.worstError =
-                                std::max(result.worstError, std::abs(double(t[c][i]) - exact[c]));
+                            const double error = std::abs(double(t[c][i]) - exact[c]);
+                            const bool decidable = !((uncertain >> i) & 1);
+                            result.worstError = std::max(result.worstError, error);
+                            if (decidable) {
+                                result.worstShare = std::max(result.worstShare, error / margins[i]);
+                            }
                             const bool sure =
-                                std::abs(t[c][i] - std::nearbyint(t[c][i])) > points.margin;
+                                decidable &&
+                                std::abs(t[c][i] - std::nearbyint(t[c][i])) > margins[i];
                             if (!sure) ++result.uncertain;
                             if (((certain >> i) & 1) &&
                                 std::floor(double(t[c][i])) != std::floor(exact[c])) {
@@ -98,7 +106,6 @@ void CheckAlphas(int k, int firstA, int stride, Result& result) {
 bool Check(PF_TransferMode mode, int k, int threads) {
     std::vector<Result> results(threads);
     std::vector<std::thread> workers;
-    float margin = 0;
     WithTransferMode(
         mode,
         [&](auto tag) {
@@ -107,29 +114,27 @@ bool Check(PF_TransferMode mode, int k, int threads) {
                     workers.emplace_back(
                         [&, i] { CheckAlphas<tag.value>(k, i, threads, results[i]); });
                 }
-                const __m256i zero = _mm256_setzero_si256();
-                margin = float8::RoundingPointsOf<tag.value>(zero, zero, float8::Vec8f(k)).margin;
             }
         },
         [] {});
     for (std::thread& worker : workers) worker.join();
     if (workers.empty()) {
-        std::fprintf(stderr, "mode %d has no single-precision filter\n", int(mode));
+        std::fprintf(stderr, "mode %d is not implemented\n", int(mode));
         return false;
     }
     Result total;
     for (const Result& r : results) {
         total.worstError = std::max(total.worstError, r.worstError);
+        total.worstShare = std::max(total.worstShare, r.worstShare);
         total.lanes += r.lanes;
         total.uncertain += r.uncertain;
         total.wrongAccepted += r.wrongAccepted;
     }
     std::printf(
-        "mode %2d opacity %3d: %lld lanes, largest |t_float - t_double| %.3g (margin %.3g, %.1fx), "
-        "%.4f %% left to double, %lld accepted wrongly\n",
-        int(mode), k, total.lanes, total.worstError, double(margin),
-        double(margin) / total.worstError, 100.0 * total.uncertain / total.lanes,
-        total.wrongAccepted);
+        "mode %2d opacity %3d: %lld lanes, largest |t_float - t_double| %.3g, at most %.3f of "
+        "the margin; %.4f %% left to double, %lld accepted wrongly\n",
+        int(mode), k, total.lanes, total.worstError, total.worstShare,
+        100.0 * total.uncertain / total.lanes, total.wrongAccepted);
     return total.wrongAccepted == 0;
 }
 
