@@ -109,11 +109,8 @@ bool Check(PF_TransferMode mode, int k, int threads) {
     WithTransferMode(
         mode,
         [&](auto tag) {
-            if constexpr (tag.value != PF_Xfer_COLOR && tag.value != PF_Xfer_LUMINOSITY) {
-                for (int i = 0; i < threads; ++i) {
-                    workers.emplace_back(
-                        [&, i] { CheckAlphas<tag.value>(k, i, threads, results[i]); });
-                }
+            for (int i = 0; i < threads; ++i) {
+                workers.emplace_back([&, i] { CheckAlphas<tag.value>(k, i, threads, results[i]); });
             }
         },
         [] {});
