@@ -118,27 +118,28 @@ struct Blend255<PF_Xfer_OVERLAY> {
     static Vec8f Of(Vec8f s, Vec8f d) { return HardLight255(s, d); }
 };
 
-// soft-light, by the W3C formula over units cb = RN(d x RN(1/255)) and cs likewise, each within
-// 2.01 u relative of d / 255 and s / 255. Its branches are decided as the double form's are
-// (s <= 127; d <= 63, as 63/255 and 64/255 lie either side of 0.25). Absolute errors, to first
-// order (the second-order terms are far below the margin doubled in CompositeEight):
-// - Cs <= 0.5, cb - (1 - 2cs) cb (1 - cb): the derivatives in cb and cs are at most 2 and 1/2,
-//   so the inputs give 2 x 2u cb + 1/2 x 2u <= 5u; the five roundings (1 - 2cs, 1 - cb, two
-//   products, the difference) each give at most u times the value they feed, which is at most
-//   1/4, 1/4, 1/4, 1/4 and 1: 2u. In all 7u.
-// - Cs > 0.5, cb + (2cs - 1)(D - cb): D = ((16cb - 12)cb + 4)cb on cb <= 1/4 has a slope of 1 to
-//   4, so the input gives 4 x 2u x 1/4 = 2u and its roundings 0.75u + 0.75u + u + 0.5u; sqrt(cb)
-//   above gives u sqrt(cb) + u. So D is within 5u, D - cb (at most 1/4) within
-//   5u + 2u + u/4, 2cs - 1 (exact from 2cs) within 4u, their product within
-//   7.25u + 4u/4 + u/4 = 8.5u, and the sum with cb within 8.5u + 2u + u = 11.5u.
-// The clamp to 0..1 only brings a value nearer, and the product by 255 adds 255u.
+// soft-light times 255, over whole numbers: its branches are decided as the double form's are
+// (Cs <= 0.5 is s <= 127; Cb <= 0.25 is d <= 63, 63/255 and 64/255 lying either side).
+// - Cs <= 0.5: 255 (Cb - (1 - 2Cs) Cb (1 - Cb)) = (65025 d - (255 - 2s) d (255 - d)) / 65025, a
+//   numerator exact below 2^24, times RN(1/65025): 2.01u relative, at most 513u.
+// - Cs > 0.5: 255 (Cb + (2Cs - 1)(D - Cb)) = d + w (255 D - d), w = (2s - 255) / 255. 255 D is
+//   ((16d - 3060) d + 260100) d / 65025 for d <= 63 (an exact numerator; at most 127.5, so within
+//   257u) or sqrt(255 d) above (within 255u). 255 D - d, at most 63.75, is then within 257u +
+//   64u; w, at most 1, within 2.01u relative; so w (255 D - d) within 321u + 128u, and the fused
+//   sum adds 255u: 704u.
+// The double form clamps B to 0..1, where its exact value already lies.
 template <>
 struct Blend255<PF_Xfer_SOFT_LIGHT> {
-    static constexpr double kError = (11.5 + 1) * 255 * kUnitRoundoff;
+    static constexpr double kError = 710 * kUnitRoundoff;
     static Vec8f Of(Vec8f s, Vec8f d) {
-        const Vec8f unit = blend::SoftLight(d * One255th(), s * One255th());
-        return Vec8f(255) * Vec8f(_mm256_min_ps(_mm256_max_ps(unit.v, _mm256_setzero_ps()),
-                                                _mm256_set1_ps(1.0f)));
+        const Vec8f per65025(1.0 / 65025.0);
+        const Vec8f darker = _mm256_fmsub_ps(
+            Vec8f(65025).v, d.v, ((Vec8f(255) - Vec8f(2) * s) * (d * (Vec8f(255) - d))).v);
+        const Vec8f darkerScaled = darker * per65025;
+        const Vec8f polynomial = Fma(Fma(Vec8f(16), d, Vec8f(-3060)), d, Vec8f(260100)) * d;
+        const Vec8f scaledD = Select(d <= Vec8f(63), polynomial * per65025, Sqrt(Vec8f(255) * d));
+        const Vec8f lighter = Fma((Vec8f(2) * s - Vec8f(255)) * One255th(), scaledD - d, d);
+        return Select(s <= Vec8f(127), darkerScaled, lighter);
     }
 };
 
