@@ -59,10 +59,23 @@ inline Vec8f One255th() {
     return Vec8f(1.0 / 255.0);
 }
 
-// One channel of eight pixels as whole numbers 0..255, exact in a float.
+// One channel of eight pixels as whole numbers 0..255, exact in a float: the channel's byte of
+// each pixel moved to the low byte of its 32-bit lane (alpha, the lowest, and blue, the
+// highest, need only a mask or a shift).
 inline Vec8f ChannelValues(__m256i pixels, int channel) {
-    const __m256i shifted = _mm256_srli_epi32(pixels, 8 * channel);
-    return _mm256_cvtepi32_ps(_mm256_and_si256(shifted, _mm256_set1_epi32(0xFF)));
+    __m256i values;
+    if (channel == 0) {
+        values = _mm256_and_si256(pixels, _mm256_set1_epi32(0xFF));
+    } else if (channel == 3) {
+        values = _mm256_srli_epi32(pixels, 24);
+    } else {
+        const char c = static_cast<char>(channel), z = -1;  // z: a zero byte
+        values = _mm256_shuffle_epi8(
+            pixels, _mm256_setr_epi8(c, z, z, z, char(c + 4), z, z, z, char(c + 8), z, z, z,
+                                     char(c + 12), z, z, z, c, z, z, z, char(c + 4), z, z, z,
+                                     char(c + 8), z, z, z, char(c + 12), z, z, z));
+    }
+    return _mm256_cvtepi32_ps(values);
 }
 
 // 255 x B(Cb, Cs) from the channel values s (source) and d (backdrop), with kError bounding its
