@@ -5,6 +5,7 @@
 // double form redoes only the groups whose rounding the filter cannot prove.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "reference_host/transfer_rect_avx2_float8.h"
@@ -215,6 +216,11 @@ template <PF_TransferMode M, typename Form>
 // filter cannot prove redone by the double form four at a time; the rest of a row as
 // CompositeRows does it. The filter needs the opacity as k / 255 with k whole, which is what
 // the 8-bit transfer passes; any other opacity goes to the double form whole.
+//
+// Where the filter fails on group after group (a flat colour at a rounding boundary), trying it
+// would only add its cost to the double form's: after the second failure in a row it skips 1,
+// then 2, 4 and at most 8 groups before trying again, and any success ends the back-off. Which
+// groups it skips cannot change a pixel, the double form giving the same bits.
 template <PF_TransferMode M>
 [[gnu::flatten]] FilterTally FilteredRows8(const PF_EffectWorld& src, PF_EffectWorld& dst,
                                            const Span& span, double opacity) {
@@ -226,6 +232,7 @@ template <PF_TransferMode M>
     FilterTally tally;
     const Vec4d opacities(opacity);
     const float8::Vec8f opacityValue(k);
+    int failures = 0, skip = 0;  // failures in a row; groups left to skip
     for (int64_t y = 0; y < span.height; ++y) {
         const PF_Pixel8* in = PixelAt<const PF_Pixel8>(src, span.srcX, span.srcY + y);
         PF_Pixel8* out = PixelAt<PF_Pixel8>(dst, span.dstX, span.dstY + y);
@@ -235,9 +242,15 @@ template <PF_TransferMode M>
             const __m256i onto = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
             __m256i eight;
             ++tally.groups;
-            if (float8::CompositeEight<M>(from, onto, opacityValue, eight)) {
+            if (skip > 0) {
+                --skip;
+            } else if (float8::CompositeEight<M>(from, onto, opacityValue, eight)) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), eight);
+                failures = 0;
                 continue;
+            } else {
+                skip = failures == 0 ? 0 : std::min(1 << (failures - 1), 8);
+                ++failures;
             }
             ++tally.redone;
             for (int64_t half : {0, 4}) {

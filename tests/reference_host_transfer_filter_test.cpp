@@ -191,6 +191,19 @@ TEST_P(TransferFilterTest, FlatWorlds) {
     }
 }
 
+// After a run of groups it had to redo, the filter backs off for at most eight groups and then
+// decides far pixels itself again.
+TEST_P(TransferFilterTest, ResumesAfterARunOfBoundaryGroups) {
+    const int opacity = 200;
+    const PixelPair boundary = PairsAtABoundary(GetParam(), opacity, 1e-5, 1, rng_)[0];
+    const PixelPair far = PairFarFromBoundaries(GetParam(), opacity, rng_);
+    Worlds worlds(8 * 64, 1);
+    for (A_long x = 0; x < 8 * 64; ++x) worlds.Set(x, 0, x < 8 * 16 ? boundary : far);
+    const FilterTally tally = ExpectScalarBits(worlds, opacity / 255.0);
+    EXPECT_GE(tally.redone, 16);
+    EXPECT_LE(tally.redone, 16 + 8);
+}
+
 // Every 8-bit opacity over random pixels, the destination's alpha at its ends often.
 TEST_P(TransferFilterTest, EveryOpacity) {
     Worlds worlds(64, 4);
