@@ -16,7 +16,7 @@ namespace afterglaze::refhost {
 namespace {
 namespace float8 {
 
-// Eight floats with the operations blend::SoftLight uses (see blend_functions.h).
+// Eight floats, with the operations the blends below use.
 struct Vec8f {
     __m256 v;
     Vec8f() = default;
