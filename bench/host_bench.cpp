@@ -3,14 +3,18 @@
 // and whole renders through the module's MainEntry, a Classic mode and Blend.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include "bench/bench_registry.h"
 #include "bench/frame_sets.h"
 #include "bench/timings.h"
+#include "reference_host/image.h"
 #include "reference_host/reference_host.h"
 #include "reference_host/transfer_rect.h"
+#include "reference_host/transfer_rect_pixel.h"
 #include "reference_host/transfer_rect_rows.h"
 #include "reference_host/world_ops.h"
 
@@ -158,6 +162,67 @@ void HostTransferDouble8(benchmark::State& state, NamedMode named) {
     if (filteredSeconds > 0) state.counters["filter_speedup"] = seconds / filteredSeconds;
 }
 
+// A source and a destination pixel whose red result, times 255, lies within 1e-5 of a rounding
+// boundary at opacity 191: the single-precision filter cannot decide it.
+struct BoundaryPair {
+    PF_Pixel8 src, dst;
+};
+BoundaryPair PairAtABoundary(PF_TransferMode mode) {
+    std::mt19937 rng(5);
+    const auto random = [&rng] {
+        return PF_Pixel8{A_u_char(rng()), A_u_char(rng()), A_u_char(rng()), A_u_char(rng())};
+    };
+    for (;;) {
+        const BoundaryPair pair{random(), random()};
+        const double red = refhost::WithTransferMode(
+            mode,
+            [&](auto tag) {
+                const PF_Pixel8 &s = pair.src, &d = pair.dst;
+                return refhost::Composite<tag.value>(
+                           s.alpha / 255.0 * (191 / 255.0), d.alpha / 255.0,
+                           refhost::Rgb{s.red / 255.0, s.green / 255.0, s.blue / 255.0},
+                           refhost::Rgb{d.red / 255.0, d.green / 255.0, d.blue / 255.0})
+                    .colour.red;
+            },
+            [] { return 0.0; });
+        const double t = red * 255 + 0.5;
+        if (pair.dst.alpha > 0 && std::abs(t - std::nearbyint(t)) < 1e-5) return pair;
+    }
+}
+
+// The filter's worst case at 8 bits: both worlds one flat colour at a rounding boundary, so that
+// the filter fails on every group, in the form TransferRectOn runs (filtered) or in the double
+// form alone. The destination is restored, untimed, before each transfer.
+void HostTransferAtABoundary8(benchmark::State& state, NamedMode named, bool filtered) {
+    if (!refhost::ServiceIsaSupported(ServiceIsa::kAvx2)) {
+        state.SkipWithError("this build or CPU has no AVX2 services");
+        return;
+    }
+    const BoundaryPair pair = PairAtABoundary(named.xfer);
+    refhost::Image src(k1080p.width, k1080p.height, refhost::PixelDepth::Bits8);
+    refhost::Image start(k1080p.width, k1080p.height, refhost::PixelDepth::Bits8);
+    refhost::Image dst(k1080p.width, k1080p.height, refhost::PixelDepth::Bits8);
+    src.Fill(pair.src);
+    start.Fill(pair.dst);
+    PF_CompositeMode mode{};
+    mode.xfer = named.xfer;
+    mode.opacity = 191;
+    const refhost::Span whole{0, 0, 0, 0, k1080p.width, k1080p.height};
+    const refhost::TransferRows doubleRows = refhost::Avx2DoubleTransferRows8(named.xfer);
+    for (auto _ : state) {
+        state.PauseTiming();
+        refhost::CopyWorld(start.world(), dst.world(), nullptr, nullptr);
+        state.ResumeTiming();
+        if (filtered) {
+            refhost::TransferRectOn(PF_MF_Alpha_STRAIGHT, nullptr, src.world(), mode, nullptr, 0, 0,
+                                    dst.world(), ServiceIsa::kAvx2);
+        } else {
+            doubleRows(src.world(), dst.world(), whole, 191 / 255.0);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{k1080p.width} * k1080p.height);
+}
+
 // PF_Cmd_RENDER through MainEntry of the built module, frame after frame of one instance. The
 // instance keeps one accumulation world; input and output frames go round the ring.
 void Render(benchmark::State& state, const char* transfer, bool deep) {
@@ -199,6 +264,15 @@ void RegisterHostBenchmarks() {
                 Register(FrameName(std::string("host_transfer_rect_") + mode.name + "/avx2_double",
                                    k1080p, deep),
                          HostTransferDouble8, mode);
+            }
+            if (!deep && (mode.xfer == PF_Xfer_BEHIND || mode.xfer == PF_Xfer_COLOR)) {
+                for (bool filtered : {true, false}) {
+                    const std::string what = std::string("host_transfer_rect_") + mode.name +
+                                             "_at_a_boundary/" +
+                                             (filtered ? "avx2" : "avx2_double");
+                    Register(FrameName(what, k1080p, deep), HostTransferAtABoundary8, mode,
+                             filtered);
+                }
             }
         }
         Register(name("render_composite_over_classic"), Render, "Composite Over - Classic", deep);
