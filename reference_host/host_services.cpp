@@ -155,7 +155,9 @@ struct HostServices::Services {
             return PF_Err_OUT_OF_MEMORY;
         }
         *world = store->Describe();
-        if (flags & PF_NewWorldFlag_CLEAR_PIXELS) FillWorld(nullptr, nullptr, *world);
+        if (flags & PF_NewWorldFlag_CLEAR_PIXELS) {
+            FillWorld(nullptr, nullptr, *world, &host->serviceThreads_);
+        }
         host->worlds_.emplace(world->data, std::move(store));
         return PF_Err_NONE;
     }
@@ -195,7 +197,8 @@ struct HostServices::Services {
         if (err) return err;
         if (src == nullptr || dst == nullptr)
             return Checked(*host, HostCall::Copy, PF_Err_BAD_CALLBACK_PARAM);
-        return Checked(*host, HostCall::Copy, CopyWorld(*src, *dst, src_r, dst_r));
+        return Checked(*host, HostCall::Copy,
+                       CopyWorld(*src, *dst, src_r, dst_r, &host->serviceThreads_));
     }
 
     static PF_Err Fill(PF_ProgPtr ref, const PF_Pixel* color, const PF_Rect* rect,
@@ -204,7 +207,8 @@ struct HostServices::Services {
         HostServices* host = EnterWithRef(HostCall::Fill, ref, err);
         if (err) return err;
         if (world == nullptr) return Checked(*host, HostCall::Fill, PF_Err_BAD_CALLBACK_PARAM);
-        return Checked(*host, HostCall::Fill, FillWorld(color, rect, *world));
+        return Checked(*host, HostCall::Fill,
+                       FillWorld(color, rect, *world, &host->serviceThreads_));
     }
 
     static PF_Err Blend(PF_ProgPtr ref, const PF_EffectWorld* src1, const PF_EffectWorld* src2,
@@ -215,7 +219,8 @@ struct HostServices::Services {
         if (src1 == nullptr || src2 == nullptr || dst == nullptr) {
             return Checked(*host, HostCall::Blend, PF_Err_BAD_CALLBACK_PARAM);
         }
-        return Checked(*host, HostCall::Blend, BlendWorlds(*src1, *src2, ratio, *dst));
+        return Checked(*host, HostCall::Blend,
+                       BlendWorlds(*src1, *src2, ratio, *dst, &host->serviceThreads_));
     }
 
     static PF_Err Transfer(PF_ProgPtr ref, PF_Quality /*quality*/, PF_ModeFlags m_flags,
@@ -231,7 +236,7 @@ struct HostServices::Services {
         }
         return Checked(*host, HostCall::TransferRect,
                        TransferRect(m_flags, src_rec, *src_world, *comp_mode, mask_world0, dest_x,
-                                    dest_y, *dst_world));
+                                    dest_y, *dst_world, &host->serviceThreads_));
     }
 
     static SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
@@ -270,7 +275,8 @@ struct HostServices::Services {
     }
 };
 
-HostServices::HostServices(HostSettings settings) : settings_(settings) {
+HostServices::HostServices(HostSettings settings)
+    : settings_(settings), serviceThreads_(settings.serviceThreads) {
     // Each service at the host's slot of its table; the slots this host does not serve stay
     // null.
     utils_ = {};

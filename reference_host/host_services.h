@@ -6,7 +6,7 @@
 // the calling thread: the host activates itself, with the parameters the call concerns, for
 // the length of each call into the effect. A service called with no active host does nothing
 // and reports failure where it can. Like a host with one effect call at a time, it is driven
-// from one thread.
+// from one thread; the pixel services may share their rows out to threads of the host's own.
 #pragma once
 
 #include <map>
@@ -23,11 +23,15 @@
 #include "reference_host/handle_table.h"
 #include "reference_host/parameter_set.h"
 #include "reference_host/pixel_store.h"
+#include "reference_host/service_threads.h"
 
 namespace afterglaze::refhost {
 
 struct HostSettings {
     RowLayout rows = RowLayout::Padded;  // of the worlds new_world makes
+    // Threads that run copy, fill, blend and transfer_rect, the calling thread among them
+    // (service_threads.h); the results are the same whatever the number.
+    int serviceThreads = 1;
 };
 
 // Something the effect did that a careful host notices: a handle or world it never had, a
@@ -107,6 +111,7 @@ class HostServices {
     friend struct Services;
 
     HostSettings settings_;
+    ServiceThreads serviceThreads_;
     CallLedger calls_;
     HandleTable handles_;
     // Keyed by the world's first pixel, as the effect's world record names it.

@@ -30,14 +30,14 @@ TransferRows RowsFor(PF_TransferMode mode, bool deep, ServiceIsa isa) {
 
 PF_Err TransferRect(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_EffectWorld& src,
                     const PF_CompositeMode& mode, const PF_MaskWorld* mask, A_long dest_x,
-                    A_long dest_y, PF_EffectWorld& dst) {
+                    A_long dest_y, PF_EffectWorld& dst, ServiceThreads* threads) {
     return TransferRectOn(m_flags, src_rec, src, mode, mask, dest_x, dest_y, dst,
-                          PreferredServiceIsa());
+                          PreferredServiceIsa(), threads);
 }
 
 PF_Err TransferRectOn(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_EffectWorld& src,
                       const PF_CompositeMode& mode, const PF_MaskWorld* mask, A_long dest_x,
-                      A_long dest_y, PF_EffectWorld& dst, ServiceIsa isa) {
+                      A_long dest_y, PF_EffectWorld& dst, ServiceIsa isa, ServiceThreads* threads) {
     if (!CanTransfer(m_flags, src, mode, mask, dst)) return PF_Err_BAD_CALLBACK_PARAM;
     const PF_Rect from = src_rec ? *src_rec : PF_Rect{0, 0, src.width, src.height};
     Span span{from.left,
@@ -56,7 +56,10 @@ PF_Err TransferRectOn(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_Eff
     const double opacity =
         deep ? std::min<double>(mode.opacitySu, kChannelMax<PF_Pixel16>) / kChannelMax<PF_Pixel16>
              : mode.opacity / kChannelMax<PF_Pixel8>;
-    RowsFor(mode.xfer, deep, isa)(source, dst, span, opacity);
+    const TransferRows rows = RowsFor(mode.xfer, deep, isa);
+    ForEachBand(threads, span.height, span.width, [&](int64_t begin, int64_t end) {
+        rows(source, dst, SpanRows(span, begin, end), opacity);
+    });
     return PF_Err_NONE;
 }
 

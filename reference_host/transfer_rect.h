@@ -4,6 +4,7 @@
 
 #include "hostapi/pf_effect_api.h"
 #include "reference_host/service_isa.h"
+#include "reference_host/service_threads.h"
 
 namespace afterglaze::refhost {
 
@@ -19,14 +20,19 @@ namespace afterglaze::refhost {
 // worlds of different depths. quality and field do not change the result: every pixel is
 // computed exactly, for whole frames.
 //
+// With threads, the destination's rows are shared out between them (service_threads.h); the
+// bits are the same whatever the threads. A source that overlaps the destination is copied
+// before any row is written.
+//
 // It runs on the fastest instruction set the CPU supports; TransferRectOn runs the given one
 // instead (the scalar form where it is not supported), so that tests and benchmarks can compare
 // the forms. Every form gives the scalar form's bits.
 PF_Err TransferRect(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_EffectWorld& src,
                     const PF_CompositeMode& mode, const PF_MaskWorld* mask, A_long dest_x,
-                    A_long dest_y, PF_EffectWorld& dst);
+                    A_long dest_y, PF_EffectWorld& dst, ServiceThreads* threads = nullptr);
 PF_Err TransferRectOn(PF_ModeFlags m_flags, const PF_Rect* src_rec, const PF_EffectWorld& src,
                       const PF_CompositeMode& mode, const PF_MaskWorld* mask, A_long dest_x,
-                      A_long dest_y, PF_EffectWorld& dst, ServiceIsa isa);
+                      A_long dest_y, PF_EffectWorld& dst, ServiceIsa isa,
+                      ServiceThreads* threads = nullptr);
 
 }  // namespace afterglaze::refhost

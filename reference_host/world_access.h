@@ -36,6 +36,14 @@ struct Span {
     bool Empty() const { return width <= 0 || height <= 0; }
 };
 
+// Rows begin to end of span, counted from its top.
+inline Span SpanRows(Span span, int64_t begin, int64_t end) {
+    span.srcY += begin;
+    span.dstY += begin;
+    span.height = end - begin;
+    return span;
+}
+
 // The part of span that lies inside both worlds.
 Span ClipSpan(Span span, const PF_EffectWorld& src, const PF_EffectWorld& dst);
 

@@ -24,17 +24,21 @@ bool UseAvx2(ServiceIsa isa) {
 }
 #endif
 
-void CopyRows(const PF_EffectWorld& src, PF_EffectWorld& dst, const Span& span) {
+void CopyRows(const PF_EffectWorld& src, PF_EffectWorld& dst, const Span& span,
+              ServiceThreads* threads) {
     const int64_t pixel = PixelSize(src);
-    for (int64_t y = 0; y < span.height; ++y) {
-        std::memcpy(PixelAt<unsigned char>(dst, 0, span.dstY + y) + span.dstX * pixel,
-                    PixelAt<unsigned char>(src, 0, span.srcY + y) + span.srcX * pixel,
-                    static_cast<std::size_t>(span.width * pixel));
-    }
+    ForEachBand(threads, span.height, span.width, [&](int64_t begin, int64_t end) {
+        for (int64_t y = begin; y < end; ++y) {
+            std::memcpy(PixelAt<unsigned char>(dst, 0, span.dstY + y) + span.dstX * pixel,
+                        PixelAt<unsigned char>(src, 0, span.srcY + y) + span.srcX * pixel,
+                        static_cast<std::size_t>(span.width * pixel));
+        }
+    });
 }
 
 template <typename Pixel>
-void FillRect(PF_EffectWorld& world, const PF_Rect& rect, Pixel value, ServiceIsa isa) {
+void FillRect(PF_EffectWorld& world, const PF_Rect& rect, Pixel value, ServiceIsa isa,
+              ServiceThreads* threads) {
     const int64_t left = std::max<int64_t>(rect.left, 0);
     const int64_t right = std::min<int64_t>(rect.right, world.width);
     const int64_t top = std::max<int64_t>(rect.top, 0);
@@ -46,8 +50,10 @@ void FillRect(PF_EffectWorld& world, const PF_Rect& rect, Pixel value, ServiceIs
 #else
     (void)isa;
 #endif
-    for (int64_t y = top; y < bottom; ++y)
-        fill(PixelAt<Pixel>(world, left, y), right - left, value);
+    ForEachBand(threads, bottom - top, right - left, [&](int64_t begin, int64_t end) {
+        for (int64_t y = top + begin; y < top + end; ++y)
+            fill(PixelAt<Pixel>(world, left, y), right - left, value);
+    });
 }
 
 A_u_short To16(A_u_char channel) {
@@ -56,7 +62,8 @@ A_u_short To16(A_u_char channel) {
 
 template <typename Pixel>
 void BlendPixels(const PF_EffectWorld& src1, const PF_EffectWorld& src2, int64_t ratio,
-                 PF_EffectWorld& dst, int64_t width, int64_t height, ServiceIsa isa) {
+                 PF_EffectWorld& dst, int64_t width, int64_t height, ServiceIsa isa,
+                 ServiceThreads* threads) {
     using Channel = decltype(Pixel::alpha);
     MixRow<Channel> mix = MixRowScalar<Channel>;
 #if AFTERGLAZE_AVX2_SERVICES
@@ -65,11 +72,14 @@ void BlendPixels(const PF_EffectWorld& src1, const PF_EffectWorld& src2, int64_t
     (void)isa;
 #endif
     // Every form reads both sources' channels before writing the destination's, so a
-    // destination that is one of the sources blends correctly.
-    for (int64_t y = 0; y < height; ++y) {
-        mix(PixelAt<const Channel>(src1, 0, y), PixelAt<const Channel>(src2, 0, y),
-            PixelAt<Channel>(dst, 0, y), 4 * width, ratio);
-    }
+    // destination that is one of the sources blends correctly: a row is read and written by
+    // one thread.
+    ForEachBand(threads, height, width, [&](int64_t begin, int64_t end) {
+        for (int64_t y = begin; y < end; ++y) {
+            mix(PixelAt<const Channel>(src1, 0, y), PixelAt<const Channel>(src2, 0, y),
+                PixelAt<Channel>(dst, 0, y), 4 * width, ratio);
+        }
+    });
 }
 
 // Whether a source can be read pixel by pixel while dst is written: either apart from dst, or
@@ -81,7 +91,7 @@ bool ReadableWhileWriting(const PF_EffectWorld& src, const PF_EffectWorld& dst) 
 }  // namespace
 
 PF_Err CopyWorld(const PF_EffectWorld& src, PF_EffectWorld& dst, const PF_Rect* src_r,
-                 const PF_Rect* dst_r) {
+                 const PF_Rect* dst_r, ServiceThreads* threads) {
     if (!IsUsableWorld(src) || !IsUsableWorld(dst) || !SameDepth(src, dst)) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
@@ -97,19 +107,20 @@ PF_Err CopyWorld(const PF_EffectWorld& src, PF_EffectWorld& dst, const PF_Rect* 
     if (span.Empty()) return PF_Err_NONE;
     if (Overlaps(src, dst)) {
         const SourceSnapshot snapshot(src, span);
-        CopyRows(snapshot.world(), dst, span);
+        CopyRows(snapshot.world(), dst, span, threads);
     } else {
-        CopyRows(src, dst, span);
+        CopyRows(src, dst, span, threads);
     }
     return PF_Err_NONE;
 }
 
-PF_Err FillWorld(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld& world) {
-    return FillWorldOn(color, rect, world, PreferredServiceIsa());
+PF_Err FillWorld(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld& world,
+                 ServiceThreads* threads) {
+    return FillWorldOn(color, rect, world, PreferredServiceIsa(), threads);
 }
 
 PF_Err FillWorldOn(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld& world,
-                   ServiceIsa isa) {
+                   ServiceIsa isa, ServiceThreads* threads) {
     if (!IsUsableWorld(world)) return PF_Err_BAD_CALLBACK_PARAM;
     const PF_Pixel8 value = color ? *color : PF_Pixel8{0, 0, 0, 0};
     const PF_Rect area = rect ? *rect : WholeWorld(world);
@@ -117,20 +128,20 @@ PF_Err FillWorldOn(const PF_Pixel* color, const PF_Rect* rect, PF_EffectWorld& w
         FillRect(
             world, area,
             PF_Pixel16{To16(value.alpha), To16(value.red), To16(value.green), To16(value.blue)},
-            isa);
+            isa, threads);
     } else {
-        FillRect(world, area, value, isa);
+        FillRect(world, area, value, isa, threads);
     }
     return PF_Err_NONE;
 }
 
 PF_Err BlendWorlds(const PF_EffectWorld& src1, const PF_EffectWorld& src2, PF_Fixed ratio,
-                   PF_EffectWorld& dst) {
-    return BlendWorldsOn(src1, src2, ratio, dst, PreferredServiceIsa());
+                   PF_EffectWorld& dst, ServiceThreads* threads) {
+    return BlendWorldsOn(src1, src2, ratio, dst, PreferredServiceIsa(), threads);
 }
 
 PF_Err BlendWorldsOn(const PF_EffectWorld& src1, const PF_EffectWorld& src2, PF_Fixed ratio,
-                     PF_EffectWorld& dst, ServiceIsa isa) {
+                     PF_EffectWorld& dst, ServiceIsa isa, ServiceThreads* threads) {
     if (!IsUsableWorld(src1) || !IsUsableWorld(src2) || !IsUsableWorld(dst) ||
         !SameDepth(src1, dst) || !SameDepth(src2, dst)) {
         return PF_Err_BAD_CALLBACK_PARAM;
@@ -148,9 +159,9 @@ PF_Err BlendWorldsOn(const PF_EffectWorld& src1, const PF_EffectWorld& src2, PF_
     const PF_EffectWorld& a = copy1 ? copy1->world() : src1;
     const PF_EffectWorld& b = copy2 ? copy2->world() : src2;
     if (IsDeep(dst)) {
-        BlendPixels<PF_Pixel16>(a, b, clamped, dst, width, height, isa);
+        BlendPixels<PF_Pixel16>(a, b, clamped, dst, width, height, isa, threads);
     } else {
-        BlendPixels<PF_Pixel8>(a, b, clamped, dst, width, height, isa);
+        BlendPixels<PF_Pixel8>(a, b, clamped, dst, width, height, isa, threads);
     }
     return PF_Err_NONE;
 }

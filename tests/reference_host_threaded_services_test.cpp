@@ -1,0 +1,292 @@
+// The pixel services on several threads give the bits of the calling thread alone: over random
+// worlds large enough to be cut into bands, for every transfer mode at both depths, with odd
+// heights, rectangles that clip and sources that overlap the destination; and blend, fill and
+// copy alike. Through the host's tables too, where a refused call stays refused.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference_host/host_services.h"
+#include "reference_host/image.h"
+#include "reference_host/service_threads.h"
+#include "reference_host/transfer_rect.h"
+#include "reference_host/world_access.h"
+#include "reference_host/world_ops.h"
+
+namespace {
+
+using namespace afterglaze::refhost;
+
+constexpr PF_TransferMode kModes[] = {
+    PF_Xfer_BEHIND,     PF_Xfer_IN_FRONT,   PF_Xfer_ADD,        PF_Xfer_MULTIPLY, PF_Xfer_SCREEN,
+    PF_Xfer_OVERLAY,    PF_Xfer_SOFT_LIGHT, PF_Xfer_HARD_LIGHT, PF_Xfer_DARKEN,   PF_Xfer_LIGHTEN,
+    PF_Xfer_DIFFERENCE, PF_Xfer_COLOR,      PF_Xfer_LUMINOSITY};
+
+// Threads that cut every call below into bands of uneven and of even height.
+constexpr int kThreadCounts[] = {3, 4};
+
+// Odd sizes, large enough for several bands of at least kMinBandPixels.
+constexpr A_long kWidth = 613;
+constexpr A_long kHeight = 457;
+
+int MaxOf(PixelDepth depth) {
+    return depth == PixelDepth::Bits16 ? PF_MAX_CHAN16 : PF_MAX_CHAN8;
+}
+
+// Random channels over the whole range, with alphas at their ends often.
+Image RandomImage(A_long width, A_long height, PixelDepth depth, std::mt19937& rng) {
+    Image image(width, height, depth);
+    const int max = MaxOf(depth);
+    std::uniform_int_distribution<int> channel(0, max);
+    std::uniform_int_distribution<int> pick(0, 3);
+    const auto alpha = [&] {
+        const int which = pick(rng);
+        return which == 0 ? 0 : which == 1 ? max : channel(rng);
+    };
+    for (A_long y = 0; y < height; ++y) {
+        for (A_long x = 0; x < width; ++x) {
+            if (depth == PixelDepth::Bits16) {
+                image.At16(x, y) = {A_u_short(alpha()), A_u_short(channel(rng)),
+                                    A_u_short(channel(rng)), A_u_short(channel(rng))};
+            } else {
+                image.At8(x, y) = {A_u_char(alpha()), A_u_char(channel(rng)),
+                                   A_u_char(channel(rng)), A_u_char(channel(rng))};
+            }
+        }
+    }
+    return image;
+}
+
+Image CopyOf(const Image& image) {
+    Image copy(image.width(), image.height(), image.depth());
+    EXPECT_EQ(CopyWorld(image.world(), copy.world(), nullptr, nullptr), PF_Err_NONE);
+    return copy;
+}
+
+// A record for rows first.. of world, in world's own memory.
+PF_EffectWorld RowsOf(const PF_EffectWorld& world, A_long first) {
+    PF_EffectWorld rows = world;
+    rows.data = reinterpret_cast<PF_PixelPtr>(reinterpret_cast<unsigned char*>(world.data) +
+                                              int64_t{first} * world.rowbytes);
+    rows.height = world.height - first;
+    return rows;
+}
+
+// Where a transfer takes its source from and puts it.
+struct Placement {
+    const char* what;
+    bool hasRect;
+    PF_Rect srcRect;
+    A_long destX, destY;
+    bool sourceInDestination;  // the source is rows 61.. of the destination itself
+};
+
+constexpr Placement kPlacements[] = {
+    {"whole", false, {}, 0, 0, false},
+    {"rect out past the source, clipped top-left", true, {-20, -9, 700, 500}, -37, -51, false},
+    {"clipped bottom-right", true, {3, 5, 610, 450}, 41, 29, false},
+    {"source in the destination, moved up", false, {}, 0, 0, true},
+    {"source in the destination, moved down", false, {}, 5, 33, true},
+};
+
+// The threaded and one-thread results of a call on copies of dst, compared byte for byte.
+template <typename Call>
+void ExpectThreadsAgree(const Image& dst, Call call) {
+    Image expected = CopyOf(dst);
+    ASSERT_EQ(call(expected, nullptr), PF_Err_NONE);
+    for (int threads : kThreadCounts) {
+        ServiceThreads pool(threads);
+        Image actual = CopyOf(dst);
+        ASSERT_EQ(call(actual, &pool), PF_Err_NONE);
+        EXPECT_EQ(actual.PixelBytes(), expected.PixelBytes()) << threads << " threads";
+        EXPECT_TRUE(actual.GuardsIntact());
+    }
+}
+
+struct ModeCase {
+    PF_TransferMode mode;
+    PixelDepth depth;
+};
+
+class ThreadedTransferTest : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(ThreadedTransferTest, GivesTheOneThreadBits) {
+    const auto [xfer, depth] = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(xfer) * 2 + (depth == PixelDepth::Bits16));
+    const Image src = RandomImage(kWidth - 2, kHeight + 2, depth, rng);
+    const Image dst = RandomImage(kWidth, kHeight, depth, rng);
+    std::uniform_int_distribution<int> opacity(1, 255);
+    for (const Placement& place : kPlacements) {
+        SCOPED_TRACE(place.what);
+        const int o = opacity(rng);
+        const PF_CompositeMode mode{xfer, 0x7FFF, A_u_char(o), 0,
+                                    A_u_short((o * PF_MAX_CHAN16 + 127) / 255)};
+        const auto sourceOf = [&](const Image& target) {
+            return place.sourceInDestination ? RowsOf(target.world(), 61) : src.world();
+        };
+        // The call must be cut into bands for the comparison to mean anything.
+        const PF_EffectWorld source = sourceOf(dst);
+        const PF_Rect from =
+            place.hasRect ? place.srcRect : PF_Rect{0, 0, source.width, source.height};
+        const Span span =
+            ClipSpan({from.left, from.top, place.destX, place.destY,
+                      int64_t{from.right} - from.left, int64_t{from.bottom} - from.top},
+                     source, dst.world());
+        ASSERT_GE(BandCount(span.height, span.width, kThreadCounts[0]), 3);
+        ExpectThreadsAgree(dst, [&](Image& target, ServiceThreads* threads) {
+            return TransferRect(PF_MF_Alpha_STRAIGHT, place.hasRect ? &place.srcRect : nullptr,
+                                sourceOf(target), mode, nullptr, place.destX, place.destY,
+                                target.world(), threads);
+        });
+    }
+}
+
+std::vector<ModeCase> EveryModeAtBothDepths() {
+    std::vector<ModeCase> cases;
+    for (PF_TransferMode mode : kModes) {
+        for (PixelDepth depth : {PixelDepth::Bits8, PixelDepth::Bits16})
+            cases.push_back({mode, depth});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, ThreadedTransferTest,
+                         testing::ValuesIn(EveryModeAtBothDepths()),
+                         [](const testing::TestParamInfo<ModeCase>& info) {
+                             return "mode" + std::to_string(int(info.param.mode)) +
+                                    (info.param.depth == PixelDepth::Bits16 ? "_16bit" : "_8bit");
+                         });
+
+class ThreadedWorldOpsTest : public testing::TestWithParam<PixelDepth> {
+  protected:
+    PixelDepth depth() const { return GetParam(); }
+};
+
+TEST_P(ThreadedWorldOpsTest, BlendGivesTheOneThreadBits) {
+    std::mt19937 rng(depth() == PixelDepth::Bits16 ? 16 : 8);
+    const Image a = RandomImage(kWidth, kHeight, depth(), rng);
+    const Image b = RandomImage(kWidth + 3, kHeight - 4, depth(), rng);
+    const Image dst = RandomImage(kWidth, kHeight, depth(), rng);
+    for (PF_Fixed ratio : {0x0001, 0x8000, 0xC000, 0xFFFF}) {
+        SCOPED_TRACE(ratio);
+        // Into a third world; into one of the sources, as the effect blends into its
+        // accumulation; and from a source that is part of the destination.
+        ExpectThreadsAgree(dst, [&](Image& target, ServiceThreads* threads) {
+            return BlendWorlds(a.world(), b.world(), ratio, target.world(), threads);
+        });
+        ExpectThreadsAgree(dst, [&](Image& target, ServiceThreads* threads) {
+            return BlendWorlds(a.world(), target.world(), ratio, target.world(), threads);
+        });
+        ExpectThreadsAgree(dst, [&](Image& target, ServiceThreads* threads) {
+            return BlendWorlds(RowsOf(target.world(), 7), a.world(), ratio, target.world(),
+                               threads);
+        });
+    }
+}
+
+TEST_P(ThreadedWorldOpsTest, FillGivesTheOneThreadBits) {
+    std::mt19937 rng(depth() == PixelDepth::Bits16 ? 17 : 9);
+    const Image dst = RandomImage(kWidth, kHeight, depth(), rng);
+    const PF_Pixel colour{201, 3, 130, 254};
+    for (const PF_Rect rect : {PF_Rect{0, 0, kWidth, kHeight}, PF_Rect{-5, -7, 600, 470},
+                               PF_Rect{1, 2, kWidth - 1, kHeight - 3}}) {
+        ExpectThreadsAgree(dst, [&](Image& target, ServiceThreads* threads) {
+            return FillWorld(&colour, &rect, target.world(), threads);
+        });
+    }
+    ExpectThreadsAgree(dst, [&](Image& target, ServiceThreads* threads) {
+        return FillWorld(nullptr, nullptr, target.world(), threads);
+    });
+}
+
+TEST_P(ThreadedWorldOpsTest, CopyGivesTheOneThreadBits) {
+    std::mt19937 rng(depth() == PixelDepth::Bits16 ? 18 : 10);
+    const Image src = RandomImage(kWidth + 5, kHeight + 2, depth(), rng);
+    const Image dst = RandomImage(kWidth, kHeight, depth(), rng);
+    const PF_Rect from{-3, 4, 600, 460};
+    const PF_Rect to{9, -11, kWidth + 40, kHeight};
+    ExpectThreadsAgree(dst, [&](Image& target, ServiceThreads* threads) {
+        return CopyWorld(src.world(), target.world(), nullptr, nullptr, threads);
+    });
+    ExpectThreadsAgree(dst, [&](Image& target, ServiceThreads* threads) {
+        return CopyWorld(src.world(), target.world(), &from, &to, threads);
+    });
+    // Rows of the destination copied down over themselves: read from the snapshot.
+    ExpectThreadsAgree(dst, [&](Image& target, ServiceThreads* threads) {
+        const PF_Rect down{0, 40, kWidth, kHeight};
+        return CopyWorld(target.world(), target.world(), nullptr, &down, threads);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDepths, ThreadedWorldOpsTest,
+                         testing::Values(PixelDepth::Bits8, PixelDepth::Bits16),
+                         [](const testing::TestParamInfo<PixelDepth>& info) {
+                             return info.param == PixelDepth::Bits16 ? "16bit" : "8bit";
+                         });
+
+// The tables of a host set up with several service threads: the same pixels as a host with
+// one, and the same refusals.
+class ThreadedHostTest : public testing::Test {
+  protected:
+    struct Host {
+        explicit Host(int threads)
+            : services(HostSettings{.serviceThreads = threads}),
+              active(services.Activate(params)) {}
+        PF_UtilCallbacks& utils() { return *services.utils(); }
+        HostServices services;
+        ParameterSet params;
+        HostServices::Activation active;
+    };
+
+    static PF_Err Transfer(Host& host, const PF_EffectWorld& src, PF_EffectWorld& dst,
+                           const PF_MaskWorld* mask) {
+        const PF_CompositeMode mode{PF_Xfer_SCREEN, 0x7FFF, 191, 0, 24576};
+        return host.utils().transfer_rect(host.active.effectRef(), PF_Quality_HI,
+                                          PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, nullptr, &src,
+                                          &mode, mask, 0, 0, &dst);
+    }
+};
+
+TEST_F(ThreadedHostTest, ServicesGiveTheOneThreadBits) {
+    std::mt19937 rng(5);
+    const Image src = RandomImage(kWidth, kHeight, PixelDepth::Bits8, rng);
+    const Image dst = RandomImage(kWidth, kHeight, PixelDepth::Bits8, rng);
+    std::vector<std::vector<unsigned char>> results;
+    for (int threads : {1, 4}) {
+        Host host(threads);
+        Image out = CopyOf(dst);
+        ASSERT_EQ(Transfer(host, src.world(), out.world(), nullptr), PF_Err_NONE);
+        ASSERT_EQ(host.utils().blend(host.active.effectRef(), &src.world(), &out.world(), 0x9000,
+                                     &out.world()),
+                  PF_Err_NONE);
+        const PF_Rect band{0, 100, kWidth, 300};
+        const PF_Pixel colour{10, 20, 30, 40};
+        ASSERT_EQ(host.utils().fill(host.active.effectRef(), &colour, &band, &out.world()),
+                  PF_Err_NONE);
+        results.push_back(out.PixelBytes());
+        EXPECT_TRUE(host.services.problems().empty());
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(ThreadedHostTest, RefusalsStayRefusals) {
+    Image src(kWidth, kHeight, PixelDepth::Bits8);
+    Image deep(kWidth, kHeight, PixelDepth::Bits16);
+    Image dst(kWidth, kHeight, PixelDepth::Bits8);
+    src.Fill(PF_Pixel8{255, 1, 2, 3});
+    dst.Fill(PF_Pixel8{255, 9, 9, 9});
+    const auto untouched = dst.PixelBytes();
+    Host host(4);
+    PF_MaskWorld mask{};
+    EXPECT_EQ(Transfer(host, src.world(), dst.world(), &mask), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(Transfer(host, deep.world(), dst.world(), nullptr), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(
+        host.utils().copy(host.active.effectRef(), &deep.world(), &dst.world(), nullptr, nullptr),
+        PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(dst.PixelBytes(), untouched);
+    EXPECT_EQ(host.services.problems().size(), 3u);
+}
+
+}  // namespace
