@@ -29,8 +29,9 @@ std::filesystem::path DefaultModulePath() {
     return ec ? std::filesystem::path(name) : self.parent_path() / name;
 }
 
-HostedEffect::HostedEffect(const std::filesystem::path& path) try
-    : effect_(ExistingModule(path), host_) {
+HostedEffect::HostedEffect(const std::filesystem::path& path, int serviceThreads) try
+    : host_(refhost::HostSettings{.serviceThreads = serviceThreads}),
+      effect_(ExistingModule(path), host_) {
 } catch (const refhost::HostError& error) {
     throw CliError(path.string() + ": cannot be used as the effect: " + error.what());
 }

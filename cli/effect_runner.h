@@ -18,8 +18,9 @@ std::filesystem::path DefaultModulePath();
 class HostedEffect {
   public:
     // Throws CliError naming the module, and saying so when the file is not a loadable module
-    // at all.
-    explicit HostedEffect(const std::filesystem::path& path);
+    // at all. The host runs its pixel services on serviceThreads threads, the calling thread
+    // among them.
+    explicit HostedEffect(const std::filesystem::path& path, int serviceThreads = 1);
 
     refhost::Effect& effect() { return effect_; }
     // The items of the popup `label` as the module declared it, "(-" separators included.

@@ -135,8 +135,10 @@ int RunRender(const RenderOptions& options) {
     CheckOutputName(options.output);
     const std::optional<VideoEncoding> encoding = CheckVideoOptions(options);
     RefuseOutputOverInputFile(options.input, options.output);
-    // The choice names are the module's: it is loaded before any input is opened.
-    HostedEffect effect(ModulePathFrom(options.module));
+    // The choice names are the module's: it is loaded before any input is opened. The render
+    // stage, one frame at a time, shares the host's pixel services out to as many threads as
+    // the pipeline has.
+    HostedEffect effect(ModulePathFrom(options.module), ThreadsFor(options.threads));
     HostedLayer layer(effect);
     SetChoiceAsTyped(effect, layer, "Transfer", "--transfer", options.transfer);
     SetChoiceAsTyped(effect, layer, "Clear To", "--clear-to", options.clearTo);

@@ -14,6 +14,7 @@
 #include "cli/frame_pipeline.h"
 #include "cli/host_frame.h"
 #include "cli/still_io.h"
+#include "reference_host/service_threads.h"
 #include "reference_host/world_access.h"
 #include "tests/cli_test_support.h"
 
@@ -22,12 +23,12 @@ namespace {
 
 constexpr int kFrames = 24;
 
-void WriteInput(const testing::ScratchDir& dir, int depth) {
+void WriteInput(const testing::ScratchDir& dir, int depth, int width, int height) {
     std::mt19937 random(7);
     HostFrame frame;
     StillWriter writer;
     for (int i = 1; i <= kFrames; ++i) {
-        frame.Reshape("input", 64, 48, depth);
+        frame.Reshape("input", width, height, depth);
         PF_EffectWorld& world = frame.world();
         for (int y = 0; y < world.height; ++y) {
             auto* row = refhost::PixelAt<PF_Pixel8>(world, 0, y);
@@ -77,23 +78,29 @@ uint64_t AllocationsInRender(const testing::ScratchDir& dir, const char* transfe
     return after - before;
 }
 
+// The larger frames are cut into a band per thread by the host's services
+// (reference_host/service_threads.h); those of 64 x 48 are too small to be cut.
 TEST(RenderAllocations, NoneOnceTheLoopRuns) {
     const struct {
         int depth;
         const char* transfer;
         int threads;
-    } cases[] = {
-        {8, "Blend - Classic", 1}, {16, "Screen", 1}, {8, "Screen", 4}, {16, "Blend - Classic", 4}};
+        int width, height;
+    } cases[] = {{8, "Blend - Classic", 1, 64, 48}, {16, "Screen", 1, 64, 48},
+                 {8, "Screen", 4, 64, 48},          {16, "Blend - Classic", 4, 64, 48},
+                 {8, "Soft Light", 4, 512, 513},    {16, "Blend", 3, 640, 361}};
     bool first = true;
-    for (const auto& [depth, transfer, threads] : cases) {
+    for (const auto& [depth, transfer, threads, width, height] : cases) {
         SCOPED_TRACE(std::to_string(depth) + " bits, " + transfer + ", " + std::to_string(threads) +
-                     " threads");
+                     " threads, " + std::to_string(width) + "x" + std::to_string(height));
         const int warm = 2 * PipelineSlots(threads);
         ASSERT_LT(warm, kFrames);
+        const int64_t bands = refhost::BandCount(height, width, threads);
+        ASSERT_TRUE(bands == 1 || bands == threads) << bands << " bands";
         const testing::ScratchDir dir;
         std::filesystem::create_directory(dir / "in");
         std::filesystem::create_directory(dir / "out");
-        WriteInput(dir, depth);
+        WriteInput(dir, depth, width, height);
         // OpenImageIO, which reads the input's description, starts its worker threads on its
         // first use, and they take memory as they start, which on a loaded machine may be late:
         // the first render is not counted.
