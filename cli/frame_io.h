@@ -47,6 +47,8 @@ class FrameSource {
     virtual bool ReadsInAnyOrder() const { return false; }
     // Bits per channel of the first frame as stored.
     virtual int NativeDepth() const = 0;
+    // Width times height of the largest frame, as known before any is read.
+    virtual int64_t LargestFramePixels() const = 0;
     virtual std::optional<FrameRate> Rate() const { return std::nullopt; }
     virtual std::optional<AudioTrack> Audio() const { return std::nullopt; }
     // The files read, for the check that no output overwrites them.

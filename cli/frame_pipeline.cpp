@@ -26,8 +26,7 @@ class Pipeline {
     Pipeline(int count, const FrameStages& stages, const PipelineOptions& options)
         : stages_(stages),
           stop_(options.stop),
-          threads_(options.threads),
-          slots_(size_t(PipelineSlots(options.threads))),
+          slots_(size_t(options.slots > 0 ? options.slots : PipelineSlots(options.threads))),
           limit_(count) {}
 
     bool Run(int threads) {
@@ -52,7 +51,7 @@ class Pipeline {
         Slot* slot = nullptr;
     };
 
-    Slot& SlotFor(int frame) { return slots_[size_t(LaneOf(frame, threads_))]; }
+    Slot& SlotFor(int frame) { return slots_[size_t(LaneOf(frame, int(slots_.size())))]; }
 
     // The next stage to run, earliest in the frame's journey first, so that slots come free;
     // none once stopped. Called with the lock held.
@@ -165,7 +164,6 @@ class Pipeline {
 
     const FrameStages& stages_;
     const std::atomic<bool>* stop_;
-    int threads_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;
@@ -190,15 +188,18 @@ int ThreadsFor(int asked) {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-int PipelineSlots(int threads) {
+int PipelineSlots(int threads, int64_t slotBytes) {
     // One thread does each frame's stages in turn and needs one slot. More threads need a slot
     // for each frame being read or written, the one being rendered, and a little slack so that
-    // reading can run ahead while a slow write finishes.
-    return threads <= 1 ? 1 : threads + 2;
+    // reading can run ahead while a slow write finishes; but at 4K and 16 bits on many cores
+    // those would take gigabytes, where fewer frames read ahead lose little.
+    if (threads <= 1) return 1;
+    const int64_t fit = slotBytes > 0 ? kRingBudgetBytes / slotBytes : int64_t{threads} + 2;
+    return int(std::clamp<int64_t>(fit, kMinSlots, int64_t{threads} + 2));
 }
 
-int LaneOf(int index, int threads) {
-    return index % PipelineSlots(threads);
+int LaneOf(int index, int slots) {
+    return index % slots;
 }
 
 bool RunFramePipeline(int count, const FrameStages& stages, const PipelineOptions& options) {

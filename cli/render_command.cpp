@@ -86,9 +86,10 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     stages.readsInAnyOrder = source.ReadsInAnyOrder();
     stages.writesInAnyOrder = sink.WritesInAnyOrder();
     const int threads = ThreadsFor(options.threads);
-    stages.read = [&](int i, HostFrame& input) {
-        source.Read(i, input, depth, LaneOf(i, threads));
-    };
+    // A slot holds an input and an output frame at the render depth.
+    const int64_t slotBytes = 2 * source.LargestFramePixels() * (depth == 16 ? 8 : 4);
+    const int slots = PipelineSlots(threads, slotBytes);
+    stages.read = [&](int i, HostFrame& input) { source.Read(i, input, depth, LaneOf(i, slots)); };
     stages.render = [&](int i, const HostFrame& input, HostFrame& output) {
         for (const std::string& warning : source.WarningsAt(i)) {
             std::lock_guard lock(progressMutex);
@@ -111,7 +112,7 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     };
     int written = 0;
     stages.write = [&](int i, const HostFrame& output) {
-        sink.Write(source.NumberAt(i), output, LaneOf(i, threads));
+        sink.Write(source.NumberAt(i), output, LaneOf(i, slots));
         std::lock_guard lock(progressMutex);
         progress.FrameDone();
         ++written;
@@ -119,6 +120,7 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     };
     PipelineOptions pipeline;
     pipeline.threads = threads;
+    pipeline.slots = slots;
     pipeline.stop = &InterruptFlag();
     if (!RunFramePipeline(source.Count(), stages, pipeline)) {
         ThrowIfInterrupted();

@@ -22,6 +22,7 @@ class StillSource : public FrameSource {
         for (size_t i = 0; i < paths_.size(); ++i) {
             const StillHeader header = readers_.For(0).ReadHeader(paths_[i]);
             if (i == 0) depth_ = header.depth;
+            largestFrame_ = std::max(largestFrame_, int64_t{header.width} * header.height);
         }
         metadata_ = ReadStillMetadata(paths_[0]);
     }
@@ -62,12 +63,14 @@ class StillSource : public FrameSource {
     StillMetadata Metadata() const override { return metadata_; }
     bool ReadsInAnyOrder() const override { return true; }
     int NativeDepth() const override { return depth_; }
+    int64_t LargestFramePixels() const override { return largestFrame_; }
     std::vector<std::filesystem::path> Files() const override { return paths_; }
 
   private:
     std::vector<int> numbers_;
     std::vector<std::filesystem::path> paths_;
     int depth_ = 8;
+    int64_t largestFrame_ = 0;
     StillMetadata metadata_;
     LaneStore<StillReader> readers_;
     std::mutex mutex_;

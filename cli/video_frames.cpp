@@ -148,6 +148,7 @@ class VideoSource : public FrameSource {
         return path_ + " frame " + std::to_string(NumberAt(index));
     }
     int NativeDepth() const override { return depth_; }
+    int64_t LargestFramePixels() const override { return int64_t{facts_.width} * facts_.height; }
     std::optional<FrameRate> Rate() const override { return rate_; }
     std::vector<std::filesystem::path> Files() const override { return {path_}; }
     std::optional<AudioTrack> Audio() const override {

@@ -3,6 +3,7 @@
 // starts nothing more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -23,6 +24,10 @@ class RecordingStages {
         stages.readsInAnyOrder = anyOrder;
         stages.writesInAnyOrder = anyOrder;
         stages.read = [this](int i, HostFrame& input) {
+            {
+                std::lock_guard lock(mutex);
+                mostInFlight = std::max(mostInFlight, ++inFlight);
+            }
             Pause();
             if (i == failRead) throw std::runtime_error("read " + std::to_string(i));
             input.Reshape("frame", 1, 1, 8);
@@ -45,6 +50,7 @@ class RecordingStages {
                 mixedUp = true;
             }
             written.insert(i);
+            --inFlight;
         };
     }
 
@@ -65,6 +71,8 @@ class RecordingStages {
     std::vector<int> rendered;
     std::set<int> written;
     bool mixedUp = false;
+    int inFlight = 0;  // frames whose read has started and whose write has not ended
+    int mostInFlight = 0;
 };
 
 std::string RunExpectingError(RecordingStages& s, int count, int threads) {
@@ -92,6 +100,55 @@ TEST(FramePipeline, RendersInOrderAndWritesEveryFrameOnAnyNumberOfThreads) {
             EXPECT_EQ(s.rendered, inOrder) << threads << " threads";
             EXPECT_EQ(s.written, Range(40)) << threads << " threads";
             EXPECT_FALSE(s.mixedUp) << threads << " threads";
+        }
+    }
+}
+
+// A ring smaller than the threads would fill (large frames) still renders every frame in order,
+// with no more frames in flight than it has slots.
+TEST(FramePipeline, ARingOfFewSlotsBoundsTheFramesInFlight) {
+    for (bool anyOrder : {false, true}) {
+        for (int slots : {kMinSlots, 4}) {
+            RecordingStages s(anyOrder);
+            PipelineOptions options{8, nullptr, slots};
+            EXPECT_TRUE(RunFramePipeline(40, s.stages, options));
+            std::vector<int> inOrder(40);
+            for (int i = 0; i < 40; ++i) inOrder[i] = i;
+            EXPECT_EQ(s.rendered, inOrder) << slots << " slots";
+            EXPECT_EQ(s.written, Range(40)) << slots << " slots";
+            EXPECT_FALSE(s.mixedUp) << slots << " slots";
+            EXPECT_LE(s.mostInFlight, slots);
+        }
+    }
+}
+
+// A slot per thread and two more while they fit in the budget; never fewer than the pipeline
+// works with; one for one thread.
+TEST(FramePipeline, TheRingStaysWithinItsMemoryBudget) {
+    constexpr int64_t k1080p8 = 2 * int64_t{1920} * 1080 * 4;  // a slot's two frames
+    constexpr int64_t k4k16 = 2 * int64_t{3840} * 2160 * 8;    // 133 MB
+    const struct {
+        int threads;
+        int64_t slotBytes;
+        int slots;
+    } cases[] = {
+        {1, k4k16, 1},  // one thread, one slot
+        {1, 0, 1},
+        {2, 0, 4},  // frames not known: as the threads call for
+        {15, 0, 17},
+        {15, k1080p8, 17},  // 1080p fits 64 slots
+        {64, k1080p8, 64},  // 1 GiB / 16.6 MB
+        {256, k1080p8, 64},
+        {15, k4k16, 8},                         // 4K at 16 bits: 8 slots, 1.06 GB
+        {4, k4k16, 6},                          // fewer threads than the budget allows
+        {15, kRingBudgetBytes / 2, kMinSlots},  // the budget is broken rather than stall
+        {15, kRingBudgetBytes * 4, kMinSlots},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PipelineSlots(c.threads, c.slotBytes), c.slots)
+            << c.threads << " threads, " << c.slotBytes << " bytes a slot";
+        if (c.slotBytes > 0 && c.slots > kMinSlots) {
+            EXPECT_LE(c.slots * c.slotBytes, kRingBudgetBytes);
         }
     }
 }
