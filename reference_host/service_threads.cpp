@@ -8,7 +8,7 @@ namespace afterglaze::refhost {
 int64_t BandCount(int64_t rows, int64_t rowPixels, int threads) {
     if (rows <= 0 || rowPixels <= 0 || threads <= 1) return 1;
     const int64_t bySize = std::max<int64_t>(1, rows * rowPixels / kMinBandPixels);
-    return std::min({int64_t{threads}, bySize, rows});
+    return std::min({kBandsPerThread * threads, bySize, rows});
 }
 
 ServiceThreads::ServiceThreads(int threads) {

@@ -14,9 +14,13 @@ namespace afterglaze::refhost {
 
 // Below this many pixels a band costs less to compute than to hand to another thread.
 inline constexpr int64_t kMinBandPixels = int64_t{1} << 16;
+// Bands are taken as threads come free, so a few per thread even out threads that the system
+// runs late or that meet slower pixels.
+inline constexpr int64_t kBandsPerThread = 4;
 
-// The bands rows of rowPixels pixels are cut into for so many threads: one per thread, as long
-// as each keeps at least kMinBandPixels pixels (and a row); one for a small call.
+// The bands rows of rowPixels pixels are cut into for so many threads: kBandsPerThread per
+// thread, as long as each keeps at least kMinBandPixels pixels (and a row); one for a small
+// call or for one thread.
 int64_t BandCount(int64_t rows, int64_t rowPixels, int threads);
 
 // The first row of band `band` of `bands` over rows rows; band `bands` gives rows. Bands differ

@@ -78,7 +78,7 @@ uint64_t AllocationsInRender(const testing::ScratchDir& dir, const char* transfe
     return after - before;
 }
 
-// The larger frames are cut into a band per thread by the host's services
+// The larger frames are cut into bands for the threads by the host's services
 // (reference_host/service_threads.h); those of 64 x 48 are too small to be cut.
 TEST(RenderAllocations, NoneOnceTheLoopRuns) {
     const struct {
@@ -95,8 +95,9 @@ TEST(RenderAllocations, NoneOnceTheLoopRuns) {
                      " threads, " + std::to_string(width) + "x" + std::to_string(height));
         const int warm = 2 * PipelineSlots(threads);
         ASSERT_LT(warm, kFrames);
-        const int64_t bands = refhost::BandCount(height, width, threads);
-        ASSERT_TRUE(bands == 1 || bands == threads) << bands << " bands";
+        // Whether the host's services hand bands to their threads.
+        const bool handsOff = width > 64 && threads > 1;
+        ASSERT_EQ(refhost::BandCount(height, width, threads) > 1, handsOff);
         const testing::ScratchDir dir;
         std::filesystem::create_directory(dir / "in");
         std::filesystem::create_directory(dir / "out");

@@ -18,7 +18,8 @@ namespace {
 
 using namespace afterglaze::refhost;
 
-TEST(BandCount, OneBandPerThreadWhileEachKeepsEnoughPixels) {
+TEST(BandCount, AFewBandsPerThreadWhileEachKeepsEnoughPixels) {
+    static_assert(kBandsPerThread == 4, "the cases count four bands per thread");
     const struct {
         int64_t rows, rowPixels;
         int threads;
@@ -26,9 +27,11 @@ TEST(BandCount, OneBandPerThreadWhileEachKeepsEnoughPixels) {
     } cases[] = {
         {1080, 1920, 1, 1},                 // one thread works alone
         {1080, 1920, 0, 1},                 // as does a host told none
-        {1080, 1920, 8, 8},                 // a frame: a band per thread
-        {1080, 1920, 64, 31},               // no band under the minimum
-        {4, kMinBandPixels, 8, 4},          // never more bands than rows
+        {1080, 1920, 2, 8},                 // a frame: four bands per thread
+        {1080, 1920, 7, 28},                //
+        {1080, 1920, 8, 31},                // no band under the minimum
+        {1080, 1920, 64, 31},               //
+        {4, 2 * kMinBandPixels, 8, 4},      // never more bands than rows
         {1, 1 << 30, 8, 1},                 // one row cannot be cut
         {3, kMinBandPixels - 1, 8, 2},      // just under three bands' worth
         {2, kMinBandPixels / 2 - 1, 8, 1},  // a small call stays on the caller
