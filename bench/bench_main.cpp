@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
                                 std::to_string(bench::NotCachedBytes()));
     bench::RegisterKernelBenchmarks();
     bench::RegisterHostBenchmarks();
+    bench::RegisterServiceThreadBenchmarks();
 #ifdef AFTERGLAZE_BENCH_RENDER_LOOP
     bench::RegisterRenderLoopBenchmarks();
     bench::RegisterStillBenchmarks();

@@ -37,7 +37,8 @@ void Register(const std::string& name, Function function, Args... args) {
 
 void RegisterKernelBenchmarks();
 void RegisterHostBenchmarks();
-void RegisterRenderLoopBenchmarks();  // only where the command is built (it needs libpng)
-void RegisterStillBenchmarks();       // the same
+void RegisterServiceThreadBenchmarks();  // after the host's, whose baselines they cite
+void RegisterRenderLoopBenchmarks();     // only where the command is built (it needs libpng)
+void RegisterStillBenchmarks();          // the same
 
 }  // namespace afterglaze::bench

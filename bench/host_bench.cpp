@@ -11,6 +11,7 @@
 #include "bench/bench_registry.h"
 #include "bench/frame_sets.h"
 #include "bench/timings.h"
+#include "bench/transfer_modes.h"
 #include "reference_host/image.h"
 #include "reference_host/reference_host.h"
 #include "reference_host/transfer_rect.h"
@@ -22,24 +23,6 @@ namespace afterglaze::bench {
 namespace {
 
 using refhost::ServiceIsa;
-
-struct NamedMode {
-    const char* name;
-    PF_TransferMode xfer;
-};
-constexpr NamedMode kTransferModes[] = {{"behind", PF_Xfer_BEHIND},
-                                        {"in_front", PF_Xfer_IN_FRONT},
-                                        {"add", PF_Xfer_ADD},
-                                        {"multiply", PF_Xfer_MULTIPLY},
-                                        {"screen", PF_Xfer_SCREEN},
-                                        {"overlay", PF_Xfer_OVERLAY},
-                                        {"soft_light", PF_Xfer_SOFT_LIGHT},
-                                        {"hard_light", PF_Xfer_HARD_LIGHT},
-                                        {"darken", PF_Xfer_DARKEN},
-                                        {"lighten", PF_Xfer_LIGHTEN},
-                                        {"difference", PF_Xfer_DIFFERENCE},
-                                        {"color", PF_Xfer_COLOR},
-                                        {"luminosity", PF_Xfer_LUMINOSITY}};
 
 // The other bandwidth baseline: two reads and one write per word, the traffic of blend and of
 // transfer_rect (source and destination read, destination written).
@@ -123,14 +106,8 @@ void HostCopy(benchmark::State& state, bool deep) {
     });
 }
 
-// The accumulation over (or, for behind, behind) the frame at 75 %, as the Transfer choices
-// transfer it.
 void HostTransfer(benchmark::State& state, NamedMode named, ServiceIsa isa, bool deep) {
-    PF_CompositeMode mode{};
-    mode.xfer = named.xfer;
-    mode.rand_seed = 0x7FFF;
-    mode.opacity = 191;
-    mode.opacitySu = 24576;
+    const PF_CompositeMode mode = TrailMode(named.xfer);
     HostService(state, std::string("host_transfer_rect_") + named.name, isa, deep,
                 [mode](FrameSet& frame, ServiceIsa form) {
                     return refhost::TransferRectOn(PF_MF_Alpha_STRAIGHT, nullptr, frame.accum, mode,

@@ -1,0 +1,144 @@
+// The reference host's services on several threads: transfer_rect in every mode, blend and copy
+// at 1080p with one service thread and with several, each against the one-thread figure and
+// the one-thread bandwidth baselines of the same run; and the Transfer choices' whole renders
+// through MainEntry, as the afterglaze command's render stage runs them.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_registry.h"
+#include "bench/frame_sets.h"
+#include "bench/timings.h"
+#include "bench/transfer_modes.h"
+#include "reference_host/reference_host.h"
+#include "reference_host/service_threads.h"
+#include "reference_host/transfer_rect.h"
+#include "reference_host/world_ops.h"
+
+namespace afterglaze::bench {
+namespace {
+
+int Cores() {
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// "what/threads_4/8bit/1920x1080".
+std::string ThreadedName(const std::string& what, int threads, bool deep) {
+    return FrameName(what + "/threads_" + std::to_string(threads), k1080p, deep);
+}
+
+void ReportAgainstOneThread(benchmark::State& state, const std::string& what, int threads,
+                            bool deep, double seconds) {
+    RecordSecondsPerFrame(ThreadedName(what, threads, deep), seconds);
+    state.SetItemsProcessed(state.iterations() * int64_t{k1080p.width} * k1080p.height);
+    state.counters["ms_per_frame"] = seconds * 1e3;
+    state.counters["of_baseline_2r1w"] =
+        MedianSecondsPerFrame(FrameName("baseline_2r1w", k1080p, deep)) / seconds;
+    if (threads > 1) {
+        state.counters["vs_one_thread"] =
+            MedianSecondsPerFrame(ThreadedName(what, 1, deep)) / seconds;
+    }
+}
+
+// Runs service(frame, threads) on every iteration, the host's threads made beforehand, as a
+// host keeps them. A failing call marks the benchmark as failed.
+template <typename Service>
+void ThreadedService(benchmark::State& state, const std::string& what, int threads, bool deep,
+                     Service service) {
+    refhost::ServiceThreads pool(threads);
+    FrameRing& ring = RingFor(k1080p.width, k1080p.height, deep);
+    PF_Err err = PF_Err_NONE;
+    const double seconds = TimeEachIteration(state, [&] {
+        if (PF_Err e = service(ring.Next(), pool)) err = e;
+    });
+    if (err != PF_Err_NONE) state.SkipWithError("a host call failed");
+    ReportAgainstOneThread(state, what, threads, deep, seconds);
+}
+
+void ThreadedTransfer(benchmark::State& state, NamedMode named, int threads, bool deep) {
+    const PF_CompositeMode mode = TrailMode(named.xfer);
+    ThreadedService(state, std::string("host_transfer_rect_") + named.name, threads, deep,
+                    [mode](FrameSet& frame, refhost::ServiceThreads& pool) {
+                        return refhost::TransferRect(PF_MF_Alpha_STRAIGHT, nullptr, frame.accum,
+                                                     mode, nullptr, 0, 0, frame.output, &pool);
+                    });
+}
+
+void ThreadedBlend(benchmark::State& state, int threads, bool deep) {
+    ThreadedService(
+        state, "host_blend", threads, deep, [](FrameSet& frame, refhost::ServiceThreads& pool) {
+            return refhost::BlendWorlds(frame.input, frame.accum, 0xC000, frame.accum, &pool);
+        });
+}
+
+void ThreadedCopy(benchmark::State& state, int threads, bool deep) {
+    ThreadedService(
+        state, "host_copy", threads, deep, [](FrameSet& frame, refhost::ServiceThreads& pool) {
+            return refhost::CopyWorld(frame.input, frame.output, nullptr, nullptr, &pool);
+        });
+}
+
+// PF_Cmd_RENDER through MainEntry, frame after frame of one instance, in a host with so many
+// service threads.
+void ThreadedRender(benchmark::State& state, const char* name, const char* transfer, int threads,
+                    bool deep) {
+    refhost::HostServices host(refhost::HostSettings{.serviceThreads = threads});
+    refhost::Effect effect(AFTERGLAZE_MODULE_PATH, host);
+    refhost::EffectInstance instance(effect);
+    instance.SetChoice("Transfer", transfer);
+    instance.SetSlider("Accumulation", 0.75);
+    FrameRing& ring = RingFor(k1080p.width, k1080p.height, deep);
+    A_long time = 1;  // time 0 would restart the accumulation
+    FrameSet& first = ring.Next();
+    instance.Render(first.input, first.output, time++);
+    const double seconds = TimeEachIteration(state, [&] {
+        FrameSet& frame = ring.Next();
+        instance.Render(frame.input, frame.output, time++);
+    });
+    ReportAgainstOneThread(state, std::string("render_") + name, threads, deep, seconds);
+}
+
+// One thread first, for the others to be reported against; then the cores, and for a simple
+// and a costly mode the steps between.
+std::vector<int> ThreadCounts(bool steps) {
+    std::vector<int> counts{1};
+    if (steps) {
+        for (int n : {2, 4, 8}) {
+            if (n < Cores()) counts.push_back(n);
+        }
+    }
+    if (Cores() > 1) counts.push_back(Cores());
+    return counts;
+}
+
+}  // namespace
+
+void RegisterServiceThreadBenchmarks() {
+    for (bool deep : {false, true}) {
+        for (const NamedMode& mode : kTransferModes) {
+            const bool steps = mode.xfer == PF_Xfer_SCREEN || mode.xfer == PF_Xfer_SOFT_LIGHT;
+            for (int threads : ThreadCounts(steps)) {
+                Register(
+                    ThreadedName(std::string("host_transfer_rect_") + mode.name, threads, deep),
+                    ThreadedTransfer, mode, threads, deep);
+            }
+        }
+        for (int threads : ThreadCounts(false)) {
+            Register(ThreadedName("host_blend", threads, deep), ThreadedBlend, threads, deep);
+            Register(ThreadedName("host_copy", threads, deep), ThreadedCopy, threads, deep);
+        }
+        for (const auto& [name, transfer] :
+             {std::pair{"screen", "Screen"}, std::pair{"soft_light", "Soft Light"},
+              std::pair{"blend", "Blend"}}) {
+            for (int threads : ThreadCounts(false)) {
+                Register(ThreadedName(std::string("render_") + name, threads, deep), ThreadedRender,
+                         name, transfer, threads, deep);
+            }
+        }
+    }
+}
+
+}  // namespace afterglaze::bench
