@@ -250,7 +250,8 @@ render options:
   --no-audio               leave out the input video's audio, which is otherwise carried over
                            unchanged when the output container can hold it
   --module PATH            the effect module to load (default: the one beside afterglaze)
-  --threads N              threads reading, rendering and writing (default: one per core)
+  --threads N              threads reading, rendering and writing, and running the host's
+                           services within each frame (default: one per core)
   --compression NAME       a still output's compression: fast, balanced or small (PNG),
                            zip, lzw or packbits (TIFF), zip, piz, dwaa and more (EXR), rle
                            (TGA), jpeg:90 (JPEG quality); zip:6 sets a level
