@@ -25,9 +25,10 @@ int Cores() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// "what/threads_4/8bit/1920x1080".
+// "threads_4/what/8bit/1920x1080": apart from the one-thread host benchmarks' names, which
+// their own filters pick out.
 std::string ThreadedName(const std::string& what, int threads, bool deep) {
-    return FrameName(what + "/threads_" + std::to_string(threads), k1080p, deep);
+    return FrameName("threads_" + std::to_string(threads) + "/" + what, k1080p, deep);
 }
 
 void ReportAgainstOneThread(benchmark::State& state, const std::string& what, int threads,
