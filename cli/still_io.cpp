@@ -3,8 +3,8 @@
 #include "cli/atomic_write.h"
 #include "cli/cli_error.h"
 #include "cli/image.h"
-#include "cli/stills/oiio_write.h"
 #include "cli/stills/still_format.h"
+#include "cli/stills/stills_loader.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -35,7 +35,7 @@ void CompositeOverBlack(Image& image) {
 }  // namespace
 
 StillHeader StillReader::ReadHeader(const std::filesystem::path& path) {
-    if (!IsPng(path)) return ReadOiioHeader(path);
+    if (!IsPng(path)) return Stills().readHeader(path);
     const PngHeader header = png_.Open(path);
     return {header.width, header.height, header.depth};
 }
@@ -47,7 +47,7 @@ StillNotes StillReader::Read(const std::filesystem::path& path, HostFrame& frame
         png_.Read(frame.world());
         return {};
     }
-    DecodedStill still = ReadOiio(path);
+    DecodedStill still = Stills().read(path);
     frame.Reshape(path.native(), still.image.width, still.image.height, depth);
     CopyImageToWorld(still.image, frame.world());
     return {still.clamped, std::move(still.dropped)};
@@ -73,8 +73,8 @@ void StillWriter::Write(const PF_EffectWorld& world, const std::string& path,
         });
         return;
     }
-    WriteFileAtomically(path,
-                        [&](std::FILE* file) { WriteOiio(image, file, path, *format, options); });
+    WriteFileAtomically(
+        path, [&](std::FILE* file) { Stills().write(image, file, path, *format, options); });
 }
 
 void StillWriter::Write(const PF_EffectWorld& world, const std::string& path,
@@ -83,7 +83,7 @@ void StillWriter::Write(const PF_EffectWorld& world, const std::string& path,
 }
 
 StillMetadata ReadStillMetadata(const std::filesystem::path& path) {
-    if (!IsPng(path)) return ReadOiioMetadata(path);
+    if (!IsPng(path)) return Stills().readMetadata(path);
     // The pixels are read elsewhere; a file they can be read from has a readable header.
     PngDecoder decoder;
     try {

@@ -2,7 +2,7 @@
 // file's extension chooses the format. PNG goes through the tool's own libpng decoder and
 // encoder, which write a 1080p frame five times as fast as OpenImageIO's PNG path and read it
 // a little faster (bench/still_io_bench.cpp); every other format goes through OpenImageIO
-// (stills/).
+// (stills/), in a library loaded on first use (stills/stills_library.h).
 //
 // A reader or writer keeps its codecs' memory from file to file and is used by one thread at a
 // time; a render keeps one per thread that reads or writes.

@@ -142,5 +142,61 @@ TEST(RenderStills, PngKeepsThePixelAspectAndResolutionOfItsInput) {
     EXPECT_EQ(kept.resolutionUnit, "in");
 }
 
+// A copy of the tool without its still-image library beside it, or with another library in its
+// place: PNG stills need none of it, and every other format fails on one line that names the
+// library and why the system loader refused it.
+TEST(RenderStills, PngNeedsNoStillsLibraryAndOtherFormatsSayWhyTheyCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& library)> place;
+        std::string reason;  // begins the loader's explanation
+    };
+    const std::vector<Case> cases = {
+        {"absent", [](const auto&) {}, "cannot open shared object file"},
+        {"a module without the table",
+         [](const auto& library) { std::filesystem::copy_file(testing::ModulePath(), library); },
+         "has no afterglaze_stills_library"},
+    };
+    Image image(4, 2, 8);
+    for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = uint16_t(i * 7 % 256);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::filesystem::path folder = dir / "bin";
+        std::filesystem::create_directory(folder);
+        const std::filesystem::path tool = folder / "afterglaze";
+        std::filesystem::copy_file(testing::ToolPath(), tool);
+        const std::filesystem::path library = folder / "afterglaze_stills.so";
+        c.place(library);
+        Write(dir / "in.png", image);
+        Write(dir / "in.tif", image);
+        auto render = [&](const std::string& input, const std::string& output) {
+            return RunTool({"render", (dir / input).string(), "-o", (dir / output).string(),
+                            "--transfer", "blend-classic", "--accumulation", "0", "--module",
+                            testing::ModulePath().string(), "-q"},
+                           dir.path(), "", {}, tool);
+        };
+
+        const auto png = render("in.png", "out.png");
+        ASSERT_EQ(png.exitCode, 0) << png.err;
+        EXPECT_EQ(png.err, "");
+        EXPECT_EQ(ReadStill(dir / "out.png").image, image);
+
+        const std::string refusal =
+            "afterglaze: afterglaze_stills.so cannot be loaded, so only "
+            "PNG stills can be read or written (" +
+            library.string();
+        for (const auto& [input, output] :
+             {std::pair{"in.tif", "from-tif.png"}, {"in.png", "to.tif"}}) {
+            const auto other = render(input, output);
+            EXPECT_EQ(other.exitCode, 1) << input << " to " << output;
+            EXPECT_EQ(other.err.rfind(refusal, 0), 0u) << other.err;
+            EXPECT_NE(other.err.find(c.reason), std::string::npos) << other.err;
+            EXPECT_EQ(std::count(other.err.begin(), other.err.end(), '\n'), 1) << other.err;
+            EXPECT_FALSE(std::filesystem::exists(dir / output)) << output;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace afterglaze::cli

@@ -25,10 +25,11 @@ std::filesystem::path ModulePath() {
 }
 
 ToolResult RunTool(const std::vector<std::string>& args, const std::filesystem::path& captureDir,
-                   const std::string& path, const std::filesystem::path& workingDir) {
+                   const std::string& path, const std::filesystem::path& workingDir,
+                   const std::filesystem::path& tool) {
     const std::string outFile = (captureDir / "tool.stdout").string();
     const std::string errFile = (captureDir / "tool.stderr").string();
-    std::vector<std::string> argStrings = {ToolPath().string()};
+    std::vector<std::string> argStrings = {(tool.empty() ? ToolPath() : tool).string()};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& arg : argStrings) argv.push_back(arg.data());

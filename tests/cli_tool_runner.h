@@ -18,9 +18,11 @@ struct ToolResult {
 
 // Runs the tool with args in `dir`'s files for output capture. A non-empty `path` replaces
 // PATH, so that a test can run the tool where ffmpeg is not to be found; a non-empty
-// `workingDir` is the tool's current folder.
+// `workingDir` is the tool's current folder; a non-empty `tool` is run in place of the built
+// one, as a copy of it in another folder.
 ToolResult RunTool(const std::vector<std::string>& args, const std::filesystem::path& captureDir,
-                   const std::string& path = "", const std::filesystem::path& workingDir = {});
+                   const std::string& path = "", const std::filesystem::path& workingDir = {},
+                   const std::filesystem::path& tool = {});
 
 // The tool, started and left running while a test sends it a signal; killed if the test ends
 // without waiting for it. Its stderr goes to errFile; PATH is `path` and nothing else is set.
