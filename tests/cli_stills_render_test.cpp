@@ -10,6 +10,7 @@
 #include "cli/atomic_write.h"
 #include "cli/still_io.h"
 #include "cli/stills/still_format.h"
+#include "cli/stills/stills_library.h"
 #include "tests/cli_stills_support.h"
 #include "tests/cli_test_support.h"
 #include "tests/cli_tool_runner.h"
@@ -149,13 +150,19 @@ TEST(RenderStills, PngNeedsNoStillsLibraryAndOtherFormatsSayWhyTheyCannotBeRead)
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path& library)> place;
-        std::string reason;  // begins the loader's explanation
+        std::string reason;  // part of the explanation in brackets
     };
     const std::vector<Case> cases = {
         {"absent", [](const auto&) {}, "cannot open shared object file"},
         {"a module without the table",
          [](const auto& library) { std::filesystem::copy_file(testing::ModulePath(), library); },
          "has no afterglaze_stills_library"},
+        {"another version's",
+         [](const auto& library) {
+             std::filesystem::copy_file(AFTERGLAZE_WRONG_VERSION_STILLS, library);
+         },
+         "is version " + std::to_string(kStillsLibraryVersion + 1) + ", not " +
+             std::to_string(kStillsLibraryVersion)},
     };
     Image image(4, 2, 8);
     for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = uint16_t(i * 7 % 256);

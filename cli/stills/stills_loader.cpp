@@ -25,7 +25,10 @@ const StillsLibrary& Load() {
     const std::filesystem::path path = self.parent_path() / kStillsLibraryName;
     // Never closed: OpenImageIO keeps state until the process ends.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) Fail(dlerror());
+    if (!handle) {
+        const char* reason = dlerror();
+        Fail(reason ? reason : path.string() + ": the system loader gave no reason");
+    }
     using Entry = const StillsLibrary* (*)();
     const auto entry = reinterpret_cast<Entry>(dlsym(handle, "afterglaze_stills_library"));
     if (!entry) Fail(path.string() + " has no afterglaze_stills_library");
