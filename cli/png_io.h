@@ -47,6 +47,11 @@ class PngDecoder {
     // After Open: the pixel aspect and resolution the file's pHYs states (png_phys.h).
     StillMetadata Metadata() const;
 
+    // Most frames are read without libpng (png_fast_read.h), each other file through it. For
+    // tests and the fuzzer: reads every file through libpng, and whether the last Read did not.
+    void SetLibpngOnly(bool libpngOnly);
+    bool LastReadWasFast() const;
+
     struct State;  // libpng's callbacks see it
 
   private:

@@ -14,6 +14,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/host_frame.h"
+#include "cli/png_fast_read.h"
 #include "cli/png_io.h"
 #include "cli/png_memory.h"
 #include "cli/png_phys.h"
@@ -78,9 +79,13 @@ struct PngDecoder::State {
     png_structp png = nullptr;
     png_infop info = nullptr;
     PngHeader header;
+    PngLayout layout;  // as stored, before libpng's transforms change what its info says
     bool fileDepthRows = false;     // rows decode into `scratch`, then convert into the world
     std::vector<png_byte> scratch;  // rows at the file's depth when the world's differs
     std::vector<png_bytep> rowPointers;
+    PngFastReader fast;
+    bool libpngOnly = false;
+    bool readFast = false;  // the last Read went through `fast`
 
     ~State() { Close(); }
 
@@ -182,6 +187,34 @@ void FileRowToHost(const png_byte* from, int fileDepth, PF_EffectWorld& world, i
     }
 }
 
+// The rest of the file into the buffer and its pixels through the fast reader, when it takes
+// them (png_fast_read.h). When it declines, libpng goes on from where it stopped, at the first
+// IDAT's data, and sees the same bytes and the file in the same state as if this had not run.
+bool DecodeFast(State& s) {
+    const PngLayout& layout = s.layout;
+    if (!PngFastReader::Takes(layout)) return false;
+
+    // libpng's header reading ends past the first IDAT's length and type.
+    FileBuffer& file = s.file;
+    const size_t at = file.consumed + file.begin;
+    png_byte head[8];
+    if (at < sizeof head || at > file.fileSize ||
+        ::pread(file.fd, head, sizeof head, off_t(at - sizeof head)) != ssize_t(sizeof head) ||
+        std::memcmp(head + 4, "IDAT", 4) != 0) {
+        return false;
+    }
+    const size_t rest = file.fileSize - at;
+    if (!file.Fill(rest, rest)) {
+        // libpng meets the short file itself, and says so as it always has.
+        file.truncated = false;
+        file.readErrno = 0;
+        return false;
+    }
+    const uint32_t firstLength = png_get_uint_32(head);
+    return s.fast.Decode(layout, file.bytes.data() + file.begin, file.end - file.begin,
+                         firstLength);
+}
+
 }  // namespace
 
 PngDecoder::PngDecoder() : state_(std::make_unique<State>()) {}
@@ -231,6 +264,14 @@ PngHeader PngDecoder::Open(const std::filesystem::path& path) {
         s.Fail("is too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
     }
     s.header = {int(width), int(height), png_get_bit_depth(s.png, s.info) == 16 ? 16 : 8};
+    const int colorType = png_get_color_type(s.png, s.info);
+    s.layout = {int(width),
+                int(height),
+                png_get_bit_depth(s.png, s.info),
+                colorType == PNG_COLOR_TYPE_RGB_ALPHA,
+                colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_RGB_ALPHA,
+                png_get_interlace_type(s.png, s.info) != PNG_INTERLACE_NONE,
+                png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0};
     return s.header;
 }
 
@@ -254,7 +295,14 @@ void PngDecoder::Read(PF_EffectWorld& world) {
         if (sameDepth) return reinterpret_cast<png_bytep>(refhost::PixelAt<PF_Pixel8>(world, 0, y));
         return s.scratch.data() + (interlaced ? rowBytes * y : 0);
     };
-    if (interlaced) {
+    s.readFast = !s.libpngOnly && DecodeFast(s);
+    if (s.readFast) {
+        for (int y = 0; y < height; ++y) {
+            png_bytep row = fileRow(y);
+            s.fast.HostRow(y, row);
+            FileRowToHost(row, fileDepth, world, y);
+        }
+    } else if (interlaced) {
         s.rowPointers.resize(height);
         for (int y = 0; y < height; ++y) s.rowPointers[y] = fileRow(y);
         for (int pass = 0; pass < passes; ++pass) {
@@ -268,8 +316,16 @@ void PngDecoder::Read(PF_EffectWorld& world) {
             FileRowToHost(row, fileDepth, world, y);
         }
     }
-    if (!ReadEnd(s.png, s.info)) s.FailFromLibpng();
+    if (!s.readFast && !ReadEnd(s.png, s.info)) s.FailFromLibpng();
     s.Close();
+}
+
+void PngDecoder::SetLibpngOnly(bool libpngOnly) {
+    state_->libpngOnly = libpngOnly;
+}
+
+bool PngDecoder::LastReadWasFast() const {
+    return state_->readFast;
 }
 
 StillMetadata PngDecoder::Metadata() const {
