@@ -1,5 +1,7 @@
 // The afterglaze tool's PNG reading on any bytes: an image that agrees with its header, or
-// CliError naming the file; never a crash, a hang or an exception of another kind.
+// CliError naming the file; never a crash, a hang or an exception of another kind. Each input is
+// read twice, with the fast reader and through libpng alone, which must agree: the same picture
+// or the same message.
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "cli/cli_error.h"
+#include "cli/host_frame.h"
 #include "cli/png_io.h"
 #include "fuzz/fuzz_target.h"
 
@@ -30,14 +33,39 @@ const std::filesystem::path& InputPath() {
     std::abort();
 }
 
-void Read(const std::filesystem::path& path) {
-    const cli::PngHeader header = cli::ReadPngHeader(path);
-    if ((long long)header.width * header.height > kMostPixels) return;
-    const cli::Image image = cli::ReadPng(path);
-    if (image.width != header.width || image.height != header.height ||
-        image.depth != header.depth) {
-        Fail("the image does not match its header");
+// The picture, or the message the decoder refused the file with.
+struct Outcome {
+    cli::Image image;
+    std::string message;
+};
+
+Outcome ReadThrough(const std::filesystem::path& path, bool libpngOnly) {
+    cli::PngDecoder decoder;
+    decoder.SetLibpngOnly(libpngOnly);
+    try {
+        const cli::PngHeader header = decoder.Open(path);
+        if ((long long)header.width * header.height > kMostPixels) return {};
+        cli::WorldBuffer buffer(header.width, header.height, header.depth);
+        decoder.Read(buffer.world());
+        const cli::Image image = cli::ImageFromWorld(buffer.world());
+        if (image.width != header.width || image.height != header.height ||
+            image.depth != header.depth) {
+            Fail("the image does not match its header");
+        }
+        return {image, {}};
+    } catch (const cli::CliError& error) {
+        return {{}, error.what()};
     }
+}
+
+void Read(const std::filesystem::path& path) {
+    const Outcome direct = ReadThrough(path, false);
+    const Outcome libpng = ReadThrough(path, true);
+    if (direct.message != libpng.message) {
+        Fail("the fast reader says \"" + direct.message + "\", libpng \"" + libpng.message + "\"");
+    }
+    if (!(direct.image == libpng.image)) Fail("the fast reader and libpng read different pictures");
+    const cli::Image& image = direct.image;
     if (image.rgba.size() != std::size_t(image.width) * image.height * 4) {
         Fail("the image holds the wrong number of samples");
     }
@@ -55,10 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file == nullptr) Fail("cannot write " + InputPath().string());
     if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
-    try {
-        Read(InputPath());
-    } catch (const afterglaze::cli::CliError&) {
-        // A file the tool refuses, by name: what it should do with bad bytes.
-    }
+    // A file the tool refuses, by name, is what it should do with bad bytes.
+    Read(InputPath());
     return 0;
 }
