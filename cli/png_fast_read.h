@@ -8,7 +8,11 @@
 // data is one run of intact IDAT chunks followed directly by an intact IEND, holding one zlib
 // stream that inflates to exactly the image's filtered rows. Anything else (a bad CRC, too much
 // or too little data, an unknown filter, a chunk after the data) it declines, and the caller
-// reads the file with libpng, which reports what is wrong as it always has.
+// reads the file with libpng, which reports what is wrong as it always has. A stream that names
+// a window smaller than its data is left to libpng too, since zlib holds it to that window.
+// One difference remains: libdeflate reads the length and distance codes that deflate reserves
+// (286, 287; 30, 31) where zlib refuses the stream. No encoder writes them, so only a file made
+// to have them, its CRCs and Adler-32 intact, reads here where libpng calls it corrupt.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +27,7 @@ namespace afterglaze::cli {
 struct PngLayout {
     int width = 0;
     int height = 0;
-    int depth = 8;  // bits per sample: 8 or 16
+    int depth = 8;      // bits per sample: 8 or 16
     bool alpha = true;  // RGBA, else RGB or another colour type
     bool rgb = true;    // RGB or RGBA
     bool interlaced = false;

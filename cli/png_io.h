@@ -7,10 +7,10 @@
 // survives a write and a read. A file read into a world of its own depth is decoded straight
 // into the world's rows; into the other depth each sample is rounded to the nearest value.
 //
-// PngDecoder and PngEncoder keep their buffers and libpng's memory (zlib's with it), and the
-// encoder its libdeflate compressor, from one file to the next, so that a frame loop allocates
-// no pixel or codec memory once it runs. Each is used by one
-// thread at a time.
+// PngDecoder and PngEncoder keep their buffers and libpng's memory (zlib's with it), the
+// decoder its libdeflate decompressor (png_fast_read.h) and the encoder its compressor, from one
+// file to the next, so that a frame loop allocates no pixel or codec memory once it runs. Each
+// is used by one thread at a time.
 #pragma once
 
 #include <cstdio>
