@@ -79,8 +79,8 @@ struct PngDecoder::State {
     png_structp png = nullptr;
     png_infop info = nullptr;
     PngHeader header;
-    PngLayout layout;  // as stored, before libpng's transforms change what its info says
-    bool fileDepthRows = false;     // rows decode into `scratch`, then convert into the world
+    PngLayout layout;            // as stored, before libpng's transforms change what its info says
+    bool fileDepthRows = false;  // rows decode into `scratch`, then convert into the world
     std::vector<png_byte> scratch;  // rows at the file's depth when the world's differs
     std::vector<png_bytep> rowPointers;
     PngFastReader fast;
