@@ -277,6 +277,7 @@ PngHeader PngDecoder::Open(const std::filesystem::path& path) {
 
 void PngDecoder::Read(PF_EffectWorld& world) {
     State& s = *state_;
+    s.readFast = false;
     const int fileDepth = s.header.depth;
     // The pixels come in one read of the rest of the file.
     s.piece = s.file.fileSize;

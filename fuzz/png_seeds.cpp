@@ -91,6 +91,7 @@ std::vector<uint8_t> Seed(const Format& format) {
 }  // namespace
 
 std::vector<std::vector<uint8_t>> SeedInputs() {
+    // The last two are plain 8-bit frames, the kind the fast reader takes.
     const Format formats[] = {
         {PNG_COLOR_TYPE_GRAY, 1, false, false},       {PNG_COLOR_TYPE_GRAY, 2, false, false},
         {PNG_COLOR_TYPE_GRAY, 4, true, false},        {PNG_COLOR_TYPE_GRAY, 8, false, true},
@@ -99,7 +100,8 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
         {PNG_COLOR_TYPE_RGB, 16, false, false},       {PNG_COLOR_TYPE_RGBA, 8, true, false},
         {PNG_COLOR_TYPE_RGBA, 16, false, false},      {PNG_COLOR_TYPE_PALETTE, 1, false, false},
         {PNG_COLOR_TYPE_PALETTE, 2, false, true},     {PNG_COLOR_TYPE_PALETTE, 4, false, false},
-        {PNG_COLOR_TYPE_PALETTE, 8, true, true},
+        {PNG_COLOR_TYPE_PALETTE, 8, true, true},      {PNG_COLOR_TYPE_RGB, 8, false, false},
+        {PNG_COLOR_TYPE_RGBA, 8, false, false},
     };
     std::vector<std::vector<uint8_t>> seeds;
     for (const Format& format : formats) seeds.push_back(Seed(format));
