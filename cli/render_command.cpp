@@ -86,8 +86,9 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     stages.readsInAnyOrder = source.ReadsInAnyOrder();
     stages.writesInAnyOrder = sink.WritesInAnyOrder();
     const int threads = ThreadsFor(options.threads);
-    // A slot holds an input and an output frame at the render depth.
-    const int64_t slotBytes = 2 * source.LargestFramePixels() * (depth == 16 ? 8 : 4);
+    // A slot holds an input and an output frame at the render depth, and its lane's reader and
+    // writer keep up to about a frame each of file data (inflated rows, compressed bytes).
+    const int64_t slotBytes = 4 * source.LargestFramePixels() * (depth == 16 ? 8 : 4);
     const int slots = PipelineSlots(threads, slotBytes);
     stages.read = [&](int i, HostFrame& input) { source.Read(i, input, depth, LaneOf(i, slots)); };
     stages.render = [&](int i, const HostFrame& input, HostFrame& output) {
