@@ -10,6 +10,7 @@
 
 #include "bench/bench_registry.h"
 #include "bench/frame_sets.h"
+#include "bench/module_renders.h"
 #include "bench/timings.h"
 #include "bench/transfer_modes.h"
 #include "reference_host/image.h"
@@ -204,18 +205,8 @@ void HostTransferAtABoundary8(benchmark::State& state, NamedMode named, bool fil
 // instance keeps one accumulation world; input and output frames go round the ring.
 void Render(benchmark::State& state, const char* transfer, bool deep) {
     refhost::HostServices host;
-    refhost::Effect effect(AFTERGLAZE_MODULE_PATH, host);
-    refhost::EffectInstance instance(effect);
-    instance.SetChoice("Transfer", transfer);
-    instance.SetSlider("Accumulation", 0.75);
     FrameRing& ring = RingFor(k1080p.width, k1080p.height, deep);
-    A_long time = 1;  // time 0 would restart the accumulation
-    FrameSet& first = ring.Next();
-    instance.Render(first.input, first.output, time++);
-    const double seconds = TimeEachIteration(state, [&] {
-        FrameSet& frame = ring.Next();
-        instance.Render(frame.input, frame.output, time++);
-    });
+    const double seconds = TimeRenders(state, host, transfer, ring);
     ReportPixels(state, ring, seconds);
     state.counters["of_baseline"] =
         MedianSecondsPerFrame(FrameName("baseline", k1080p, deep)) / seconds;

@@ -11,6 +11,7 @@
 
 #include "bench/bench_registry.h"
 #include "bench/frame_sets.h"
+#include "bench/module_renders.h"
 #include "bench/timings.h"
 #include "bench/transfer_modes.h"
 #include "reference_host/reference_host.h"
@@ -87,18 +88,8 @@ void ThreadedCopy(benchmark::State& state, int threads, bool deep) {
 void ThreadedRender(benchmark::State& state, const char* name, const char* transfer, int threads,
                     bool deep) {
     refhost::HostServices host(refhost::HostSettings{.serviceThreads = threads});
-    refhost::Effect effect(AFTERGLAZE_MODULE_PATH, host);
-    refhost::EffectInstance instance(effect);
-    instance.SetChoice("Transfer", transfer);
-    instance.SetSlider("Accumulation", 0.75);
     FrameRing& ring = RingFor(k1080p.width, k1080p.height, deep);
-    A_long time = 1;  // time 0 would restart the accumulation
-    FrameSet& first = ring.Next();
-    instance.Render(first.input, first.output, time++);
-    const double seconds = TimeEachIteration(state, [&] {
-        FrameSet& frame = ring.Next();
-        instance.Render(frame.input, frame.output, time++);
-    });
+    const double seconds = TimeRenders(state, host, transfer, ring);
     ReportAgainstOneThread(state, std::string("render_") + name, threads, deep, seconds);
 }
 

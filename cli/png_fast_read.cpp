@@ -74,6 +74,10 @@ bool PngFastReader::Takes(const PngLayout& layout) {
 
 bool PngFastReader::GatherData(const uint8_t* data, size_t size, uint32_t firstLength) {
     compressed_.clear();
+    // The payloads fit in what is left of the file. Room to spare, as for the file buffer: the
+    // files of a sequence grow as a trail fills, and each that outgrew the buffer would take
+    // memory again.
+    if (compressed_.capacity() < size) compressed_.reserve(size + size / 2);
     size_t at = 0;
     uint32_t length = firstLength;
     for (;;) {

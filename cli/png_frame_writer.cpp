@@ -103,6 +103,11 @@ void PngFrameWriter::Write(const PF_EffectWorld& world, std::vector<uint8_t>& fi
                                         compressed_.data(), compressed_.size());
     }
 
+    // The whole file, with room to spare: frames grow as a trail fills, and each that outgrew
+    // the buffer would take memory again. Each chunk adds its length, type and CRC.
+    const size_t chunks = 3 + (phys ? 1 : 0) + size / kChunkBytes;
+    const size_t fileBytes = 8 + 13 + 9 + size + 12 * chunks;
+    if (file.capacity() < fileBytes) file.reserve(fileBytes + fileBytes / 2);
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     file.assign(kSignature, kSignature + sizeof kSignature);
     uint8_t header[13];
