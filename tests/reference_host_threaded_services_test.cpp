@@ -14,15 +14,13 @@
 #include "reference_host/transfer_rect.h"
 #include "reference_host/world_access.h"
 #include "reference_host/world_ops.h"
+#include "tests/reference_host_transfer_modes.h"
 
 namespace {
 
 using namespace afterglaze::refhost;
 
-constexpr PF_TransferMode kModes[] = {
-    PF_Xfer_BEHIND,     PF_Xfer_IN_FRONT,   PF_Xfer_ADD,        PF_Xfer_MULTIPLY, PF_Xfer_SCREEN,
-    PF_Xfer_OVERLAY,    PF_Xfer_SOFT_LIGHT, PF_Xfer_HARD_LIGHT, PF_Xfer_DARKEN,   PF_Xfer_LIGHTEN,
-    PF_Xfer_DIFFERENCE, PF_Xfer_COLOR,      PF_Xfer_LUMINOSITY};
+constexpr auto& kModes = kImplementedTransferModes;
 
 // Threads that cut every call below into bands of uneven and of even height.
 constexpr int kThreadCounts[] = {3, 4};

@@ -15,15 +15,13 @@
 #include "reference_host/service_isa.h"
 #include "reference_host/transfer_rect_pixel.h"
 #include "reference_host/transfer_rect_rows.h"
+#include "tests/reference_host_transfer_modes.h"
 
 namespace {
 
 using namespace afterglaze::refhost;
 
-constexpr PF_TransferMode kModes[] = {
-    PF_Xfer_BEHIND,     PF_Xfer_IN_FRONT,   PF_Xfer_ADD,        PF_Xfer_MULTIPLY, PF_Xfer_SCREEN,
-    PF_Xfer_OVERLAY,    PF_Xfer_SOFT_LIGHT, PF_Xfer_HARD_LIGHT, PF_Xfer_DARKEN,   PF_Xfer_LIGHTEN,
-    PF_Xfer_DIFFERENCE, PF_Xfer_COLOR,      PF_Xfer_LUMINOSITY};
+constexpr auto& kModes = kImplementedTransferModes;
 
 struct PixelPair {
     PF_Pixel8 src, dst;
