@@ -176,89 +176,71 @@ struct Blend255<PF_Xfer_SOFT_LIGHT> {
 //   e + 255u (the weights' sum is AO, and each weight is at most AO).
 // - t = RN(that + 0.5) adds half a unit in the last place of t < 512: 2^-16.
 // - The alpha, RN(AO x RN(1/65025) + 0.5), is within 255 x 2.01u + 2^-16 of 255 ao + 0.5.
-// - The double form's t lies within 2^-30 of the exact value (its ~20 roundings of 2^-53,
-//   magnified at most 255-fold by 1 - as and 255-fold by the scale) and its floor is taken
-//   from its own rounding, within 2^-44 more.
+// - The double form's t lies within doubleError of the exact value: 2^-30 for the separable
+//   modes (its ~20 roundings of 2^-53, magnified at most 255-fold by 1 - as and 255-fold by the
+//   scale; color and luminosity allow more, see below), and its floor is taken from its own
+//   rounding, within 2^-44 more.
 // The bound is doubled, so that an oversight in the analysis is caught by a wide margin rather
 // than by an output that differs.
-constexpr double Margin(double e) {
+constexpr double Margin(double e, double doubleError = 0x1p-30) {
     const double u = kUnitRoundoff;
     const double computed = e + (e > 0 ? 255.01 * u : 0) + 3.01 * u * (255 + e + 1) + 0x1p-16;
-    return 2 * (computed + 0x1p-30 + 0x1p-44);
+    return 2 * (computed + doubleError + 0x1p-44);
 }
 
-// Margin(e) for a per-lane e > 0 (it is linear in e), rounded up by more than the float
-// evaluation can take away.
-inline Vec8f MarginOf(Vec8f e) {
-    const double u = kUnitRoundoff;
-    const double slope = 2 * (1 + 3.01 * u);
-    const double rest = Margin(0) + 2 * 255.01 * u;
-    return Fma(e, Vec8f(slope * (1 + 0x1p-20)), Vec8f(rest * (1 + 0x1p-20)));
-}
-
-// color and luminosity, B = SetLum(hue, Lum(lum)), over 255 x the colours, with a bound on the
-// error of each lane's channels and the lanes to leave to the double form.
-struct NonSeparable255 {
-    Vec8f blended[3];
-    Vec8f error;
-    __m256 uncertain;
+// color and luminosity, B = SetLum(hue, Lum(lum)), in hundredths of a channel step (100 x 255 x
+// the colours), so that Lum of whole channel values, (30 r + 59 g + 11 b) / 100, has a whole
+// numerator: everything up to the clip is a whole number below 2^24, exact in a float.
+//   L = 30 l0 + 59 l1 + 11 l2, 100 x 255 x Lum(lum), in 0..25500;
+//   C = 100 h + L - (30 h0 + 59 h1 + 11 h2), the shifted channels, in -25500..51000,
+// and so are their least n and largest x. Whether ClipColor clips below (n < 0) or above
+// (x > 25500) is therefore known exactly; the double form decides it alike wherever n is not 0
+// and x not 25500, its n and x being within a few 2^-53 of n / 25500 and x / 25500, and those
+// lanes are left to it. Both cannot clip at once, the colour's spread being at most 25500.
+// A clip makes R = L + (C - L) k, with k = L / D, D = L - n (below) or k = (25500 - L) / D,
+// D = x - L (above); D is a whole number, at least 1, and R and L lie in 0..25500.
+// - In float, k is one division, within u relative; R one fused operation on exact C - L and L.
+//   |C - L| k = |R - L| <= 25500, so R is within 25500u + 25500u, 51000u in all (510u of a
+//   channel step). Unclipped lanes are exact. The clamp to 0..25500 only brings R nearer.
+// - The compositing takes b x B as RN(b x RN(1/100)) x R, within 2.01u relative: 513u more of a
+//   channel step, so e = 1030u for Margin.
+// - The double form's own clip magnifies the roundings of its l, c and n (each within about
+//   3e-15 of the exact value) by at most 3 + 3 (x - n) / D <= 76503 (since x - n <= 1 and
+//   D >= 1/25500 in its units), which leaves its t within 2^-24 of the exact value; Margin
+//   allows it 2^-20.
+struct NonSeparable {
+    Vec8f hundredths[3];  // 100 x 255 x B
+    __m256 undecided;     // lanes whose clip the double form may decide the other way
 };
 
-// Lum over 255 x the colours, with the weights rounded to float.
-inline Vec8f Lum255(const Vec8f c[3]) {
-    return Fma(Vec8f(0.11), c[2], Fma(Vec8f(0.59), c[1], Vec8f(0.3) * c[0]));
+// 100 x 255 x Lum of whole channel values, exact.
+inline Vec8f Lum100(const Vec8f c[3]) {
+    return Fma(Vec8f(11), c[2], Fma(Vec8f(59), c[1], Vec8f(30) * c[0]));
 }
 
-// Errors in the 0..255 scale, in units of u:
-// - Lum of whole numbers: the weights in float are within u relative of the double form's,
-//   255u in all; the product and the two fused additions round values up to 76.5, 227 and 255.
-//   814u.
-// - The shift l - Lum(hue), two such and a rounding of at most 255: 1883u; each shifted
-//   channel, in -255..510, one rounding more: 2393u, taken as E1 = 2400u. n and x, the least and
-//   largest shifted channels, are within E1 too; l itself (the double form recomputes it as Lum
-//   of the shifted colour, the same value but for roundings of 2^-53) within 814u.
-// - Where n < 0 (where x > 255 likewise, with x - l and 255 - l), ClipColor makes
-//   l + (c - l) k, k = l / D, D = l - n. To first order its error is at most
-//   max(errors of c, l) + |c - l| |dk|, and |dk| <= max(errors of l, n) (|n| + l) / D^2, which
-//   is max(...) / D. So E1 (1 + A), A = (x - n) / D >= |c - l| / D. Its own roundings: c - l
-//   (510u, scaled by k <= 1), k (3u relative, of |c - l| k <= 255), the fused sum (255u):
-//   1530u, taken as 1800u.
-// - Which clip acts is decided as the double form decides it only where n and x - 255 lie
-//   farther than 2 E1 from 0; both cannot act at once (the colour's spread is at most 255).
-//   Lanes nearer, or with D below 1 (where A would not be known to a few parts in a thousand),
-//   are left to the double form. With D >= 1, A <= 255, so the double form's own errors,
-//   magnified by A, stay within the 2^-30 that Margin allows it.
-// The clamp to 0..255 only brings a value nearer.
-inline NonSeparable255 SetLum255(const Vec8f hue[3], const Vec8f lum[3]) {
-    constexpr double u = kUnitRoundoff, shiftError = 2400 * u;
-    const Vec8f l = Lum255(lum), shift = l - Lum255(hue);
-    const Vec8f c[3] = {hue[0] + shift, hue[1] + shift, hue[2] + shift};
+constexpr double kNonSeparableError = 1030 * kUnitRoundoff;
+constexpr double kNonSeparableDoubleError = 0x1p-20;
+
+inline NonSeparable SetLumHundredths(const Vec8f hue[3], const Vec8f lum[3]) {
+    const Vec8f l = Lum100(lum), shift = l - Lum100(hue);
+    const Vec8f c[3] = {Fma(Vec8f(100), hue[0], shift), Fma(Vec8f(100), hue[1], shift),
+                        Fma(Vec8f(100), hue[2], shift)};
     const __m256 n = _mm256_min_ps(_mm256_min_ps(c[0].v, c[1].v), c[2].v);
     const __m256 x = _mm256_max_ps(_mm256_max_ps(c[0].v, c[1].v), c[2].v);
-    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(25500.0f);
     const __m256 below = _mm256_cmp_ps(n, zero, _CMP_LT_OQ);
-    const __m256 above = _mm256_cmp_ps(x, top, _CMP_GT_OQ);
-    const __m256 clipped = _mm256_or_ps(below, above);
-    const __m256 sign = _mm256_set1_ps(-0.0f), nearness = _mm256_set1_ps(float(2 * shiftError));
-    const __m256 undecided = _mm256_or_ps(
-        _mm256_cmp_ps(_mm256_andnot_ps(sign, n), nearness, _CMP_LE_OQ),
-        _mm256_cmp_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(x, top)), nearness, _CMP_LE_OQ));
+    const __m256 clipped = _mm256_or_ps(below, _mm256_cmp_ps(x, top, _CMP_GT_OQ));
+    // Lanes that clip nowhere divide by a span that may be 0; their quotient is not used.
     const __m256 span = _mm256_blendv_ps(_mm256_sub_ps(x, l.v), _mm256_sub_ps(l.v, n), below);
-    const __m256 perSpan = _mm256_div_ps(_mm256_set1_ps(1.0f), span);
-    const Vec8f scale =
-        _mm256_mul_ps(_mm256_blendv_ps(_mm256_sub_ps(top, l.v), l.v, below), perSpan);
-    NonSeparable255 out;
+    const Vec8f k = _mm256_div_ps(_mm256_blendv_ps(_mm256_sub_ps(top, l.v), l.v, below), span);
+    NonSeparable out;
     for (int i = 0; i < 3; ++i) {
-        const __m256 clip = Fma(c[i] - l, scale, l).v;
-        out.blended[i] =
+        const __m256 clip = Fma(c[i] - l, k, l).v;
+        out.hundredths[i] =
             _mm256_min_ps(_mm256_max_ps(_mm256_blendv_ps(c[i].v, clip, clipped), zero), top);
     }
-    const __m256 amplification =
-        _mm256_and_ps(clipped, _mm256_mul_ps(_mm256_sub_ps(x, n), perSpan));
-    out.error = Fma(Vec8f(shiftError), Vec8f(1) + Vec8f(amplification), Vec8f(1800 * u));
-    const __m256 narrow =
-        _mm256_and_ps(clipped, _mm256_cmp_ps(span, _mm256_set1_ps(1.0f), _CMP_LT_OQ));
-    out.uncertain = _mm256_or_ps(undecided, narrow);
+    out.undecided =
+        _mm256_or_ps(_mm256_cmp_ps(n, zero, _CMP_EQ_OQ), _mm256_cmp_ps(x, top, _CMP_EQ_OQ));
     return out;
 }
 
@@ -286,12 +268,14 @@ template <PF_TransferMode M>
         ao = wDst + wSrc;
         for (int c = 0; c < 3; ++c) numerator[c] = Fma(wDst, d[c], wSrc * s[c]);
     } else {
-        Vec8f blended[3];
+        Vec8f blended[3], blendWeight = b;  // b x blended is b x 255 x B
         if constexpr (M == PF_Xfer_COLOR || M == PF_Xfer_LUMINOSITY) {
-            const NonSeparable255 non = M == PF_Xfer_COLOR ? SetLum255(s, d) : SetLum255(d, s);
-            for (int c = 0; c < 3; ++c) blended[c] = non.blended[c];
-            margin = MarginOf(non.error);
-            uncertain = non.uncertain;
+            const NonSeparable non =
+                M == PF_Xfer_COLOR ? SetLumHundredths(s, d) : SetLumHundredths(d, s);
+            for (int c = 0; c < 3; ++c) blended[c] = non.hundredths[c];
+            blendWeight = b * Vec8f(0.01);
+            margin = Vec8f(Margin(kNonSeparableError, kNonSeparableDoubleError));
+            uncertain = non.undecided;
         } else {
             for (int c = 0; c < 3; ++c) blended[c] = Blend255<M>::Of(s[c], d[c]);
             margin = Vec8f(Margin(Blend255<M>::kError));
@@ -299,7 +283,7 @@ template <PF_TransferMode M>
         const Vec8f wDst = (Vec8f(65025) - ak) * b;
         ao = Vec8f(255) * ak + wDst;
         for (int c = 0; c < 3; ++c) {
-            const Vec8f top = Fma(b, blended[c], backWeight * s[c]);
+            const Vec8f top = Fma(blendWeight, blended[c], backWeight * s[c]);
             numerator[c] = Fma(ak, top, wDst * d[c]);
         }
     }

@@ -233,18 +233,22 @@ TEST_P(TransferFilterTest, LeavesOtherOpacitiesToTheDoubleForm) {
 INSTANTIATE_TEST_SUITE_P(FilteredModes, TransferFilterTest, testing::ValuesIn(kModes),
                          [](const auto& info) { return "Mode" + std::to_string(info.param); });
 
-// color and luminosity where ClipColor cannot be decided in single precision: the shifted
-// colour's least channel exactly 0 or its largest exactly 255 (whether it clips turns on the
-// last bit), or a clip whose denominator l - n is below 1/255. Every group is redone, exactly.
+// color and luminosity at ClipColor's edges. Where the shifted colour's least channel is exactly
+// 0 or its largest exactly 255, whether it clips turns on the last bit of the double form's
+// sums: every group is redone. A clip whose denominator (l - n below, x - l above) is a fraction
+// of a channel step, down to the least it can be, is decided in single precision. Each is exact.
 TEST(TransferFilter, ClipColorAtItsEdges) {
     if (!ServiceIsaSupported(ServiceIsa::kAvx2)) GTEST_SKIP() << "no AVX2 form";
     const struct {
         const char* what;
         PF_Pixel8 hue, lum;  // the colour whose hue is kept and the one whose luminosity is
+        bool redone;
     } cases[] = {
-        {"least channel 0", {255, 10, 10, 11}, {255, 0, 0, 1}},
-        {"largest channel 255", {255, 245, 245, 244}, {255, 255, 255, 254}},
-        {"l - n of 0.7 / 255", {255, 0, 1, 1}, {255, 0, 0, 1}},
+        {"least channel 0", {255, 10, 10, 11}, {255, 0, 0, 1}, true},
+        {"largest channel 255", {255, 245, 245, 244}, {255, 255, 255, 254}, true},
+        {"l - n of 0.7 / 255", {255, 0, 1, 1}, {255, 0, 0, 1}, false},
+        {"l - n of 0.11 / 255, the least", {255, 0, 0, 1}, {255, 0, 0, 0}, false},
+        {"x - l of 0.11 / 255, the least", {255, 255, 255, 254}, {255, 255, 255, 255}, false},
     };
     for (const auto& c : cases) {
         for (PF_TransferMode mode : {PF_Xfer_COLOR, PF_Xfer_LUMINOSITY}) {
@@ -263,7 +267,7 @@ TEST(TransferFilter, ClipColorAtItsEdges) {
                 worlds.src.world(), actual.world(), Whole(actual), 1.0);
             EXPECT_EQ(actual.PixelBytes(), expected.PixelBytes()) << c.what << ", mode " << mode;
             EXPECT_EQ(tally.groups, 4);
-            EXPECT_EQ(tally.redone, 4) << c.what << ", mode " << mode;
+            EXPECT_EQ(tally.redone, c.redone ? 4 : 0) << c.what << ", mode " << mode;
         }
     }
 }

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--threads" && i + 1 < argc) {
-            threads = std::clamp(std::atoi(argv[++i]), 1, 4);
+            threads = std::clamp(std::atoi(argv[++i]), 1, 256);
             continue;
         }
         int mode = 0, opacity = 0;
