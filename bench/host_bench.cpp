@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bandwidth_loops.h"
 #include "bench/bench_registry.h"
 #include "bench/frame_sets.h"
 #include "bench/module_renders.h"
@@ -24,12 +25,6 @@ namespace afterglaze::bench {
 namespace {
 
 using refhost::ServiceIsa;
-
-// The other bandwidth baseline: two reads and one write per word, the traffic of blend and of
-// transfer_rect (source and destination read, destination written).
-void TwoReadsOneWrite(const uint64_t* a, const uint64_t* b, uint64_t* out, size_t words) {
-    for (size_t i = 0; i < words; ++i) out[i] = a[i] ^ b[i];
-}
 
 std::string Baseline2r1wName(bool deep) {
     return FrameName("baseline_2r1w", k1080p, deep);

@@ -1,14 +1,18 @@
 // The reference host's services on several threads: transfer_rect in every mode, blend and copy
-// at 1080p with one service thread and with several, each against the one-thread figure and
-// the one-thread bandwidth baselines of the same run; and the Transfer choices' whole renders
-// through MainEntry, as the afterglaze command's render stage runs them.
+// at 1080p with one service thread and with several, each against the one-thread figure, the
+// one-thread bandwidth baseline and the same baseline on as many threads, of the same run; and
+// the Transfer choices' whole renders through MainEntry, as the afterglaze command's render
+// stage runs them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bandwidth_loops.h"
 #include "bench/bench_registry.h"
 #include "bench/frame_sets.h"
 #include "bench/module_renders.h"
@@ -39,6 +43,10 @@ void ReportAgainstOneThread(benchmark::State& state, const std::string& what, in
     state.counters["ms_per_frame"] = seconds * 1e3;
     state.counters["of_baseline_2r1w"] =
         MedianSecondsPerFrame(FrameName("baseline_2r1w", k1080p, deep)) / seconds;
+    if (what != "baseline_2r1w") {
+        state.counters["of_baseline_2r1w_same_threads"] =
+            MedianSecondsPerFrame(ThreadedName("baseline_2r1w", threads, deep)) / seconds;
+    }
     if (threads > 1) {
         state.counters["vs_one_thread"] =
             MedianSecondsPerFrame(ThreadedName(what, 1, deep)) / seconds;
@@ -58,6 +66,24 @@ void ThreadedService(benchmark::State& state, const std::string& what, int threa
     });
     if (err != PF_Err_NONE) state.SkipWithError("a host call failed");
     ReportAgainstOneThread(state, what, threads, deep, seconds);
+}
+
+// The two-reads-one-write loop over the rows of a frame, cut into the bands the services use:
+// what memory gives so many threads.
+void ThreadedBaseline2r1w(benchmark::State& state, int threads, bool deep) {
+    ThreadedService(
+        state, "baseline_2r1w", threads, deep, [](FrameSet& frame, refhost::ServiceThreads& pool) {
+            const size_t rowWords = size_t(frame.input.rowbytes) / sizeof(uint64_t);
+            pool.ForEachBand(
+                frame.input.height, frame.input.width, [&](int64_t begin, int64_t end) {
+                    const size_t first = size_t(begin) * rowWords;
+                    TwoReadsOneWrite(reinterpret_cast<const uint64_t*>(frame.input.data) + first,
+                                     reinterpret_cast<const uint64_t*>(frame.accum.data) + first,
+                                     reinterpret_cast<uint64_t*>(frame.output.data) + first,
+                                     size_t(end - begin) * rowWords);
+                });
+            return PF_Err_NONE;
+        });
 }
 
 void ThreadedTransfer(benchmark::State& state, NamedMode named, int threads, bool deep) {
@@ -110,6 +136,10 @@ std::vector<int> ThreadCounts(bool steps) {
 
 void RegisterServiceThreadBenchmarks() {
     for (bool deep : {false, true}) {
+        for (int threads : ThreadCounts(true)) {
+            Register(ThreadedName("baseline_2r1w", threads, deep), ThreadedBaseline2r1w, threads,
+                     deep);
+        }
         for (const NamedMode& mode : kTransferModes) {
             const bool steps = mode.xfer == PF_Xfer_SCREEN || mode.xfer == PF_Xfer_SOFT_LIGHT;
             for (int threads : ThreadCounts(steps)) {

@@ -131,28 +131,30 @@ struct Blend255<PF_Xfer_OVERLAY> {
     static Vec8f Of(Vec8f s, Vec8f d) { return HardLight255(s, d); }
 };
 
-// soft-light times 255, over whole numbers: its branches are decided as the double form's are
-// (Cs <= 0.5 is s <= 127; Cb <= 0.25 is d <= 63, 63/255 and 64/255 lying either side).
-// - Cs <= 0.5: 255 (Cb - (1 - 2Cs) Cb (1 - Cb)) = (65025 d - (255 - 2s) d (255 - d)) / 65025, a
-//   numerator exact below 2^24, times RN(1/65025): 2.01u relative, at most 513u.
-// - Cs > 0.5: 255 (Cb + (2Cs - 1)(D - Cb)) = d + w (255 D - d), w = (2s - 255) / 255. 255 D is
-//   ((16d - 3060) d + 260100) d / 65025 for d <= 63 (an exact numerator; at most 127.5, so within
-//   257u) or sqrt(255 d) above (within 255u). 255 D - d, at most 63.75, is then within 257u +
-//   64u; w, at most 1, within 2.01u relative; so w (255 D - d) within 321u + 128u, and the fused
-//   sum adds 255u: 704u.
+// soft-light times 255, over whole numbers: d + w G, with w = (2s - 255) / 255 in -1..1 and
+//   G = d (255 - d) / 255 where Cs <= 0.5, so that d + w G is 255 (Cb - (1 - 2Cs) Cb (1 - Cb)),
+//   G = 255 D - d above, 255 D being ((16d - 3060) d + 260100) d / 65025 for d <= 63, sqrt(255 d)
+//   above,
+// its branches decided as the double form's are (Cs <= 0.5 is s <= 127; Cb <= 0.25 is d <= 63,
+// 63/255 and 64/255 lying either side).
+// - w: 2s - 255 is exact; the product by RN(1/255) is within 2.01u relative.
+// - G where Cs <= 0.5: d (255 - d) is exact, at most 16256; times RN(1/255), within 2.01u
+//   relative of at most 63.75: 129u.
+// - G above: 255 D has an exact numerator times RN(1/65025) (at most 127.5, within 257u) or is a
+//   square root of an exact 255 d (within 255u); G, at most 63.75, is within 257u + 64u = 321u.
+// - w G, with |w| <= 1 and |G| <= 63.75, is within 321u + 2.01u x 63.75 = 450u; the fused sum
+//   with d adds 255u: 705u.
 // The double form clamps B to 0..1, where its exact value already lies.
 template <>
 struct Blend255<PF_Xfer_SOFT_LIGHT> {
     static constexpr double kError = 710 * kUnitRoundoff;
     static Vec8f Of(Vec8f s, Vec8f d) {
-        const Vec8f per65025(1.0 / 65025.0);
-        const Vec8f darker = _mm256_fmsub_ps(
-            Vec8f(65025).v, d.v, ((Vec8f(255) - Vec8f(2) * s) * (d * (Vec8f(255) - d))).v);
-        const Vec8f darkerScaled = darker * per65025;
+        const Vec8f w = _mm256_fmsub_ps(Vec8f(2).v, s.v, Vec8f(255).v) * One255th();
+        const Vec8f darker = (d * (Vec8f(255) - d)) * One255th();
         const Vec8f polynomial = Fma(Fma(Vec8f(16), d, Vec8f(-3060)), d, Vec8f(260100)) * d;
-        const Vec8f scaledD = Select(d <= Vec8f(63), polynomial * per65025, Sqrt(Vec8f(255) * d));
-        const Vec8f lighter = Fma((Vec8f(2) * s - Vec8f(255)) * One255th(), scaledD - d, d);
-        return Select(s <= Vec8f(127), darkerScaled, lighter);
+        const Vec8f scaledD =
+            Select(d <= Vec8f(63), polynomial * Vec8f(1.0 / 65025.0), Sqrt(Vec8f(255) * d));
+        return Fma(w, Select(s <= Vec8f(127), darker, scaledD - d), d);
     }
 };
 
