@@ -196,9 +196,8 @@ constexpr double Margin(double e, double doubleError = 0x1p-30) {
 //   L = 30 l0 + 59 l1 + 11 l2, 100 x 255 x Lum(lum), in 0..25500;
 //   C = 100 h + L - (30 h0 + 59 h1 + 11 h2), the shifted channels, in -25500..51000,
 // and so are their least n and largest x. Whether ClipColor clips below (n < 0) or above
-// (x > 25500) is therefore known exactly; the double form decides it alike wherever n is not 0
-// and x not 25500, its n and x being within a few 2^-53 of n / 25500 and x / 25500, and those
-// lanes are left to it. Both cannot clip at once, the colour's spread being at most 25500.
+// (x > 25500) is therefore known exactly. Both cannot clip at once, the colour's spread being at
+// most 25500.
 // A clip makes R = L + (C - L) k, with k = L / D, D = L - n (below) or k = (25500 - L) / D,
 // D = x - L (above); D is a whole number, at least 1, and R and L lie in 0..25500.
 // - In float, k is one division, within u relative; R one fused operation on exact C - L and L.
@@ -210,9 +209,16 @@ constexpr double Margin(double e, double doubleError = 0x1p-30) {
 //   3e-15 of the exact value) by at most 3 + 3 (x - n) / D <= 76503 (since x - n <= 1 and
 //   D >= 1/25500 in its units), which leaves its t within 2^-24 of the exact value; Margin
 //   allows it 2^-20.
+// - Its n and x are within a few 2^-53 of n / 25500 and x / 25500, so it clips where the exact
+//   colour does, except where n is 0 or x is 25500: there it may clip or not. Either way its
+//   channels are the unclipped ones to within |c - l| |n| / (l - n) (or |c - l| (x - 1) / (x - l)
+//   above), in its units below 3e-15 x 25500 wherever L is at least 1 (at most 25499 above),
+//   well within that allowance. L of 0 with n of 0 makes every C 0 (L is their weighted mean),
+//   so the hue is a grey and the luminosity black; likewise L of 25500 with x of 25500 a grey
+//   and white. For every grey the double form's B lies within 2.3e-16 of the exact 0 or 1, as
+//   the tests check, so these lanes too are decided here.
 struct NonSeparable {
     Vec8f hundredths[3];  // 100 x 255 x B
-    __m256 undecided;     // lanes whose clip the double form may decide the other way
 };
 
 // 100 x 255 x Lum of whole channel values, exact.
@@ -241,8 +247,6 @@ inline NonSeparable SetLumHundredths(const Vec8f hue[3], const Vec8f lum[3]) {
         out.hundredths[i] =
             _mm256_min_ps(_mm256_max_ps(_mm256_blendv_ps(c[i].v, clip, clipped), zero), top);
     }
-    out.undecided =
-        _mm256_or_ps(_mm256_cmp_ps(n, zero, _CMP_EQ_OQ), _mm256_cmp_ps(x, top, _CMP_EQ_OQ));
     return out;
 }
 
@@ -253,7 +257,6 @@ struct RoundingPoints {
     Vec8f t[4];
     __m256 keep;
     Vec8f margin;
-    __m256 uncertain;  // lanes that must go to the double form whatever their t
 };
 
 template <PF_TransferMode M>
@@ -264,7 +267,6 @@ template <PF_TransferMode M>
     const Vec8f backWeight = Vec8f(255) - b;
     Vec8f ao, numerator[3];
     Vec8f margin(Margin(0));
-    __m256 uncertain = _mm256_setzero_ps();
     if constexpr (M == PF_Xfer_BEHIND) {
         const Vec8f wDst = Vec8f(65025) * b, wSrc = backWeight * ak;
         ao = wDst + wSrc;
@@ -277,7 +279,6 @@ template <PF_TransferMode M>
             for (int c = 0; c < 3; ++c) blended[c] = non.hundredths[c];
             blendWeight = b * Vec8f(0.01);
             margin = Vec8f(Margin(kNonSeparableError, kNonSeparableDoubleError));
-            uncertain = non.undecided;
         } else {
             for (int c = 0; c < 3; ++c) blended[c] = Blend255<M>::Of(s[c], d[c]);
             margin = Vec8f(Margin(Blend255<M>::kError));
@@ -295,8 +296,7 @@ template <PF_TransferMode M>
     return {{Fma(ao, Vec8f(1.0 / 65025.0), half), Fma(numerator[0], perAo, half),
              Fma(numerator[1], perAo, half), Fma(numerator[2], perAo, half)},
             _mm256_cmp_ps(ao.v, _mm256_setzero_ps(), _CMP_EQ_OQ),
-            margin,
-            uncertain};
+            margin};
 }
 
 // Whether each lane's rounding is proven to be the double form's: every t of the pixel farther
@@ -309,9 +309,7 @@ inline __m256 Certain(const RoundingPoints& points) {
             channel.v, _mm256_round_ps(channel.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
         nearest = _mm256_min_ps(nearest, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), offset));
     }
-    const __m256 far =
-        _mm256_andnot_ps(points.uncertain, _mm256_cmp_ps(nearest, points.margin.v, _CMP_GT_OQ));
-    return _mm256_or_ps(points.keep, far);
+    return _mm256_or_ps(points.keep, _mm256_cmp_ps(nearest, points.margin.v, _CMP_GT_OQ));
 }
 
 // Eight pixels of src composited onto dst by M with opacity k / 255. Returns whether every

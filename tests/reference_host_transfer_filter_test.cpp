@@ -233,32 +233,38 @@ TEST_P(TransferFilterTest, LeavesOtherOpacitiesToTheDoubleForm) {
 INSTANTIATE_TEST_SUITE_P(FilteredModes, TransferFilterTest, testing::ValuesIn(kModes),
                          [](const auto& info) { return "Mode" + std::to_string(info.param); });
 
-// color and luminosity at ClipColor's edges. Where the shifted colour's least channel is exactly
-// 0 or its largest exactly 255, whether it clips turns on the last bit of the double form's
-// sums: every group is redone. A clip whose denominator (l - n below, x - l above) is a fraction
-// of a channel step, down to the least it can be, is decided in single precision. Each is exact.
+// color and luminosity at ClipColor's edges, each decided in single precision and exact: the
+// shifted colour's least channel exactly 0 or its largest exactly 255 (where the double form may
+// clip or not), a clip whose denominator (l - n below, x - l above) is a fraction of a channel
+// step, down to the least it can be, and every grey hue under a black or a white luminosity
+// (where that denominator is 0 in exact arithmetic).
 TEST(TransferFilter, ClipColorAtItsEdges) {
     if (!ServiceIsaSupported(ServiceIsa::kAvx2)) GTEST_SKIP() << "no AVX2 form";
-    const struct {
-        const char* what;
+    struct Case {
+        std::string what;
         PF_Pixel8 hue, lum;  // the colour whose hue is kept and the one whose luminosity is
-        bool redone;
-    } cases[] = {
-        {"least channel 0", {255, 10, 10, 11}, {255, 0, 0, 1}, true},
-        {"largest channel 255", {255, 245, 245, 244}, {255, 255, 255, 254}, true},
-        {"l - n of 0.7 / 255", {255, 0, 1, 1}, {255, 0, 0, 1}, false},
-        {"l - n of 0.11 / 255, the least", {255, 0, 0, 1}, {255, 0, 0, 0}, false},
-        {"x - l of 0.11 / 255, the least", {255, 255, 255, 254}, {255, 255, 255, 255}, false},
     };
-    for (const auto& c : cases) {
+    std::vector<Case> cases = {
+        {"least channel 0", {255, 10, 10, 11}, {255, 0, 0, 1}},
+        {"largest channel 255", {255, 245, 245, 244}, {255, 255, 255, 254}},
+        {"l - n of 0.7 / 255", {255, 0, 1, 1}, {255, 0, 0, 1}},
+        {"l - n of 0.11 / 255, the least", {255, 0, 0, 1}, {255, 0, 0, 0}},
+        {"x - l of 0.11 / 255, the least", {255, 255, 255, 254}, {255, 255, 255, 255}},
+    };
+    for (int grey = 0; grey < 256; ++grey) {
+        const A_u_char g = A_u_char(grey);
+        cases.push_back(
+            {"grey " + std::to_string(grey) + " on black", {255, g, g, g}, {255, 0, 0, 0}});
+        cases.push_back(
+            {"grey " + std::to_string(grey) + " on white", {255, g, g, g}, {255, 255, 255, 255}});
+    }
+    for (const Case& c : cases) {
         for (PF_TransferMode mode : {PF_Xfer_COLOR, PF_Xfer_LUMINOSITY}) {
             // color keeps the source's hue, luminosity the destination's.
             const PixelPair pair =
                 mode == PF_Xfer_COLOR ? PixelPair{c.hue, c.lum} : PixelPair{c.lum, c.hue};
-            Worlds worlds(16, 2);
-            for (A_long y = 0; y < 2; ++y) {
-                for (A_long x = 0; x < 16; ++x) worlds.Set(x, y, pair);
-            }
+            Worlds worlds(8, 1);
+            for (A_long x = 0; x < 8; ++x) worlds.Set(x, 0, pair);
             Image expected = CopyOf(worlds.dst);
             ScalarTransferRows(mode, false)(worlds.src.world(), expected.world(), Whole(expected),
                                             1.0);
@@ -266,8 +272,8 @@ TEST(TransferFilter, ClipColorAtItsEdges) {
             const FilterTally tally = Avx2FilteredTransferRows8(mode)(
                 worlds.src.world(), actual.world(), Whole(actual), 1.0);
             EXPECT_EQ(actual.PixelBytes(), expected.PixelBytes()) << c.what << ", mode " << mode;
-            EXPECT_EQ(tally.groups, 4);
-            EXPECT_EQ(tally.redone, c.redone ? 4 : 0) << c.what << ", mode " << mode;
+            EXPECT_EQ(tally.groups, 1);
+            EXPECT_EQ(tally.redone, 0) << c.what << ", mode " << mode;
         }
     }
 }

@@ -27,7 +27,7 @@ namespace {
 
 struct Result {
     double worstError = 0;    // largest |t_float - t_double| of a lane not kept
-    double worstShare = 0;    // largest |t_float - t_double| over the margin, where decidable
+    double worstShare = 0;    // largest |t_float - t_double| over the margin
     long long lanes = 0;      // colour and alpha lanes of pixels not kept
     long long uncertain = 0;  // of which the filter left to the double form
     long long wrongAccepted = 0;
@@ -72,7 +72,6 @@ void CheckAlphas(int k, int firstA, int stride, Result& result) {
                     for (int c = 0; c < 4; ++c) _mm256_store_ps(t[c], points.t[c].v);
                     _mm256_store_ps(margins, points.margin.v);
                     const int certain = _mm256_movemask_ps(float8::Certain(points));
-                    const int uncertain = _mm256_movemask_ps(points.uncertain);
                     const int keep = _mm256_movemask_ps(points.keep);
                     for (int i = 0; i < 8; ++i) {
                         double exact[4];
@@ -82,13 +81,9 @@ void CheckAlphas(int k, int firstA, int stride, Result& result) {
                         for (int c = 0; c < 4; ++c) {
                             ++result.lanes;
                             const double error = std::abs(double(t[c][i]) - exact[c]);
-                            const bool decidable = !((uncertain >> i) & 1);
                             result.worstError = std::max(result.worstError, error);
-                            if (decidable) {
-                                result.worstShare = std::max(result.worstShare, error / margins[i]);
-                            }
+                            result.worstShare = std::max(result.worstShare, error / margins[i]);
                             const bool sure =
-                                decidable &&
                                 std::abs(t[c][i] - std::nearbyint(t[c][i])) > margins[i];
                             if (!sure) ++result.uncertain;
                             if (((certain >> i) & 1) &&
