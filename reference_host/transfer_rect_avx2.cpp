@@ -232,7 +232,9 @@ template <PF_TransferMode M>
     FilterTally tally;
     const Vec4d opacities(opacity);
     const float8::Vec8f opacityValue(k);
-    int failures = 0, skip = 0;  // failures in a row; groups left to skip
+    // Failures in a row, counted up to the fourth, after which every failure skips eight groups;
+    // groups left to skip.
+    int failures = 0, skip = 0;
     for (int64_t y = 0; y < span.height; ++y) {
         const PF_Pixel8* in = PixelAt<const PF_Pixel8>(src, span.srcX, span.srcY + y);
         PF_Pixel8* out = PixelAt<PF_Pixel8>(dst, span.dstX, span.dstY + y);
@@ -249,8 +251,8 @@ template <PF_TransferMode M>
                 failures = 0;
                 continue;
             } else {
-                skip = failures == 0 ? 0 : std::min(1 << (failures - 1), 8);
-                ++failures;
+                skip = failures == 0 ? 0 : 1 << (failures - 1);
+                failures = std::min(failures + 1, 4);
             }
             ++tally.redone;
             for (int64_t half : {0, 4}) {

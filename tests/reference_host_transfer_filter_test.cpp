@@ -202,6 +202,20 @@ TEST_P(TransferFilterTest, ResumesAfterARunOfBoundaryGroups) {
     EXPECT_LE(tally.redone, 16 + 8);
 }
 
+// A flat world at a boundary longer than the back-off's ramp: the filter keeps trying every
+// ninth group, row after row, and every group is still redone exactly.
+TEST_P(TransferFilterTest, BacksOffThroughALongRunOfBoundaryGroups) {
+    const int opacity = 200;
+    const PixelPair boundary = PairsAtABoundary(GetParam(), opacity, 1e-5, 1, rng_)[0];
+    Worlds worlds(8 * 300, 2);
+    for (A_long y = 0; y < 2; ++y) {
+        for (A_long x = 0; x < 8 * 300; ++x) worlds.Set(x, y, boundary);
+    }
+    const FilterTally tally = ExpectScalarBits(worlds, opacity / 255.0);
+    EXPECT_EQ(tally.groups, 600);
+    EXPECT_EQ(tally.redone, tally.groups);
+}
+
 // Every 8-bit opacity over random pixels, the destination's alpha at its ends often.
 TEST_P(TransferFilterTest, EveryOpacity) {
     Worlds worlds(64, 4);
