@@ -202,7 +202,10 @@ constexpr double Margin(double e, double doubleError = 0x1p-30) {
 // D = x - L (above); D is a whole number, at least 1, and R and L lie in 0..25500.
 // - In float, k is one division, within u relative; R one fused operation on exact C - L and L.
 //   |C - L| k = |R - L| <= 25500, so R is within 25500u + 25500u, 51000u in all (510u of a
-//   channel step). Unclipped lanes are exact. The clamp to 0..25500 only brings R nearer.
+//   channel step). Unclipped lanes are exact. R is not clamped to 0..25500: the double form's
+//   clamp only brings its value nearer the exact one, and an R a hair below 0 can make the
+//   compositing's top at most b x 510u below 0, which changes the bounds on its sums (taken on
+//   magnitudes) by far less than a unit of theirs; t stays above 0, so truncation is its floor.
 // - The compositing takes b x B as RN(b x RN(1/100)) x R, within 2.01u relative: 513u more of a
 //   channel step, so e = 1030u for Margin.
 // - The double form's own clip magnifies the roundings of its l, c and n (each within about
@@ -235,18 +238,17 @@ inline NonSeparable SetLumHundredths(const Vec8f hue[3], const Vec8f lum[3]) {
                         Fma(Vec8f(100), hue[2], shift)};
     const __m256 n = _mm256_min_ps(_mm256_min_ps(c[0].v, c[1].v), c[2].v);
     const __m256 x = _mm256_max_ps(_mm256_max_ps(c[0].v, c[1].v), c[2].v);
-    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(25500.0f);
-    const __m256 below = _mm256_cmp_ps(n, zero, _CMP_LT_OQ);
+    const __m256 top = _mm256_set1_ps(25500.0f);
+    const __m256 below = _mm256_cmp_ps(n, _mm256_setzero_ps(), _CMP_LT_OQ);
     const __m256 clipped = _mm256_or_ps(below, _mm256_cmp_ps(x, top, _CMP_GT_OQ));
-    // Lanes that clip nowhere divide by a span that may be 0; their quotient is not used.
+    // Lanes that clip nowhere divide by a span that may be 0, and take k = 1 instead, with which
+    // the fused L + (C - L) k is C exactly.
     const __m256 span = _mm256_blendv_ps(_mm256_sub_ps(x, l.v), _mm256_sub_ps(l.v, n), below);
-    const Vec8f k = _mm256_div_ps(_mm256_blendv_ps(_mm256_sub_ps(top, l.v), l.v, below), span);
+    const __m256 quotient =
+        _mm256_div_ps(_mm256_blendv_ps(_mm256_sub_ps(top, l.v), l.v, below), span);
+    const Vec8f k = _mm256_blendv_ps(_mm256_set1_ps(1.0f), quotient, clipped);
     NonSeparable out;
-    for (int i = 0; i < 3; ++i) {
-        const __m256 clip = Fma(c[i] - l, k, l).v;
-        out.hundredths[i] =
-            _mm256_min_ps(_mm256_max_ps(_mm256_blendv_ps(c[i].v, clip, clipped), zero), top);
-    }
+    for (int i = 0; i < 3; ++i) out.hundredths[i] = Fma(c[i] - l, k, l);
     return out;
 }
 
