@@ -1,5 +1,6 @@
-// The other bandwidth baseline: two reads and one write per word, the traffic of blend and of
-// transfer_rect (source and destination read, destination written).
+// The bandwidth loop of two reads and one write per word, the traffic of blend and of
+// transfer_rect (source and destination read, destination written); the kernels' loop of two
+// reads and two writes is in kernel_bench.cpp.
 #pragma once
 
 #include <cstddef>
