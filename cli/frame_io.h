@@ -12,6 +12,7 @@
 #include "cli/frame_sequence.h"
 #include "cli/host_frame.h"
 #include "cli/stills/still_write_options.h"
+#include "cli/video/video_description.h"
 #include "cli/video_codecs.h"
 
 namespace afterglaze::cli {
@@ -29,6 +30,8 @@ struct VideoOutput {
     FrameRate rate;
     VideoEncoding encoding;
     std::optional<AudioTrack> audio;
+    VideoColour colour;         // the input's, converted and tagged as it was
+    SampleAspect sampleAspect;  // the input's
 };
 
 class FrameSource {
@@ -55,6 +58,10 @@ class FrameSource {
     virtual std::vector<std::filesystem::path> Files() const = 0;
     // The first frame's pixel aspect and resolution, for the output to keep.
     virtual StillMetadata Metadata() const { return {}; }
+    // A video's colour description and sample aspect, as its frames were decoded with them;
+    // for stills, what an image sequence is taken to be (BT.709 matrix, sRGB).
+    virtual VideoColour Colour() const { return {1, 1, 1, 13}; }
+    virtual SampleAspect Aspect() const { return {}; }
     // After frame `index` was read, what reading it found worth telling; asked in order.
     virtual std::vector<std::string> WarningsAt(int /*index*/) { return {}; }
 };

@@ -33,6 +33,8 @@ VideoOutput PlanVideoOutput(const RenderOptions& options,
                             const FrameSource& source) {
     VideoOutput video;
     video.rate = options.fps.value_or(source.Rate().value_or(FrameRate{24, 1}));
+    video.colour = source.Colour();
+    video.sampleAspect = source.Aspect();
     if (!encoding) return video;
     video.encoding = *encoding;
     const std::optional<AudioTrack> audio = source.Audio();
