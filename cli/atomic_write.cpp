@@ -30,11 +30,12 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     return true;
 }
 
-}  // namespace
-
-void FormatTemporaryPath(std::string_view target, std::string& into) {
-    // As std::filesystem::path splits it: the directory, then the name's stem and extension
-    // (".name" is all stem). The extension stays last: ffmpeg picks its output format by it.
+// dir/.NAME.<tag><pid>.EXT beside dir/NAME.EXT, appended to `to`. As std::filesystem::path
+// splits a name: the directory, then the name's stem and extension (".name" is all stem). The
+// extension stays last, so that the file still opens as what it is (ffmpeg picks its output
+// format by it). The process id keeps the
+// names of two runs apart.
+void AppendHiddenSibling(std::string_view target, std::string_view tag, std::string& to) {
     const size_t slash = target.find_last_of('/');
     const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
     const std::string_view name = target.substr(nameStart);
@@ -42,12 +43,24 @@ void FormatTemporaryPath(std::string_view target, std::string& into) {
     if (dot == std::string_view::npos || dot == 0 || name == "..") dot = name.size();
     char pid[24];
     const auto pidEnd = std::to_chars(pid, pid + sizeof pid, long(::getpid())).ptr;
-    into.assign(target.substr(0, nameStart));
-    into += '.';
-    into += name.substr(0, dot);
-    into += ".tmp";
-    into.append(pid, pidEnd);
-    into += name.substr(dot);
+    to += target.substr(0, nameStart);
+    to += '.';
+    to += name.substr(0, dot);
+    to += '.';
+    to += tag;
+    to.append(pid, pidEnd);
+    to += name.substr(dot);
+}
+
+}  // namespace
+
+void FormatTemporaryPath(std::string_view target, std::string& into) {
+    into.clear();
+    AppendHiddenSibling(target, "tmp", into);
+}
+
+void AppendKeptAsidePath(std::string_view target, std::string& to) {
+    AppendHiddenSibling(target, "kept", to);
 }
 
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
@@ -57,7 +70,7 @@ std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
 }
 
 void WriteFileAtomically(const std::filesystem::path& target,
-                         const std::function<void(std::FILE*)>& write) {
+                         const std::function<void(std::FILE*)>& write, ReplacedOutputs* replaced) {
     const std::filesystem::path temporary = TemporaryPathFor(target);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) ThrowCannotWrite(target.native(), errno);
@@ -82,16 +95,16 @@ void WriteFileAtomically(const std::filesystem::path& target,
         discard();
         ThrowCannotWrite(target.native(), savedErrno);
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
+    try {
+        CommitReplacing(temporary, target, replaced);
+    } catch (...) {
         discard();
-        throw CliError(target.string() + ": cannot be written: " + ec.message());
+        throw;
     }
 }
 
 void WriteBytesAtomically(const std::string& target, std::span<const uint8_t> bytes,
-                          std::string& temporary) {
+                          std::string& temporary, ReplacedOutputs* replaced) {
     FormatTemporaryPath(target, temporary);
     // As fopen(..., "wb") creates a file.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -101,6 +114,15 @@ void WriteBytesAtomically(const std::string& target, std::span<const uint8_t> by
     if (::close(fd) != 0 && written) {
         written = false;
         savedErrno = errno;
+    }
+    if (written && replaced) {
+        try {
+            replaced->Commit(temporary, target);
+            return;
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
     }
     if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
         written = false;

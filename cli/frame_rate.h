@@ -20,6 +20,8 @@ struct FrameRate {
 };
 
 // "24", "29.97" or "30000/1001", reduced; nullopt for anything else, 0, or rates above 1000.
+// 23.976, 29.97, 47.952, 59.94 and 119.88 (with any trailing zeros) are the 1001 family,
+// 24000/1001 to 120000/1001; any other decimal, and any ratio, is taken as written.
 std::optional<FrameRate> ParseFrameRate(const std::string& text);
 
 }  // namespace afterglaze::cli

@@ -14,6 +14,8 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> caught{0};
 std::atomic<bool> stopping{false};
+std::atomic<int> waitingScopes{0};  // SecondSignalWaits alive
+std::atomic<int> deferred{0};       // a second signal that came while one was
 // A render runs a decoder and an encoder; a few more slots cost nothing.
 std::array<std::atomic<pid_t>, 8> children{};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
@@ -23,7 +25,12 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
 extern "C" void OnSignal(int signal) {
     int expected = 0;
     if (!caught.compare_exchange_strong(expected, signal)) {
-        // The second signal: the user insists, so the default action ends the tool now.
+        // The second signal: the user insists, so the default action ends the tool now, or
+        // once the files being put back are back.
+        if (waitingScopes.load() > 0) {
+            deferred.store(signal);
+            return;
+        }
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
@@ -66,6 +73,18 @@ InterruptScope::InterruptScope() {
 
 InterruptScope::~InterruptScope() {
     for (int signal : kSignals) ::signal(signal, SIG_DFL);
+}
+
+SecondSignalWaits::SecondSignalWaits() {
+    waitingScopes.fetch_add(1);
+}
+
+SecondSignalWaits::~SecondSignalWaits() {
+    if (waitingScopes.fetch_sub(1) != 1) return;
+    if (const int signal = deferred.exchange(0)) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+    }
 }
 
 const std::atomic<bool>& InterruptFlag() {

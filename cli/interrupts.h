@@ -1,7 +1,8 @@
 // SIGINT, SIGTERM and SIGHUP during a render end it as a failure does: the handler only notes
 // the signal and kills the registered ffmpeg children (both async-signal-safe), which unblocks
-// any thread waiting on their pipes; the render loops poll Interrupted() and unwind, removing
-// what they wrote, and main exits with 128 + the signal. A second signal ends the tool at once.
+// any thread waiting on their pipes; the render loops poll Interrupted() and unwind, putting
+// back the output as it was (replaced_outputs.h), and main exits with 128 + the signal. A
+// second signal ends the tool at once, unless it comes while earlier files are put back.
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +31,16 @@ class InterruptScope {
     ~InterruptScope();
     InterruptScope(const InterruptScope&) = delete;
     InterruptScope& operator=(const InterruptScope&) = delete;
+};
+
+// While one exists, a second signal does not end the tool: putting back the files a render
+// replaced is a few renames, and cut short it would leave them under hidden names.
+class SecondSignalWaits {
+  public:
+    SecondSignalWaits();
+    ~SecondSignalWaits();
+    SecondSignalWaits(const SecondSignalWaits&) = delete;
+    SecondSignalWaits& operator=(const SecondSignalWaits&) = delete;
 };
 
 // Set when a signal arrives, for loops that poll a flag (frame_pipeline.h's stop).

@@ -1,11 +1,14 @@
 #include "cli/still_frames.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <mutex>
 
 #include "cli/cli_error.h"
+#include "cli/interrupts.h"
 #include "cli/lane_store.h"
+#include "cli/replaced_outputs.h"
 #include "cli/still_io.h"
 #include "cli/stills/still_format.h"
 
@@ -82,30 +85,23 @@ class StillSource : public FrameSource {
 class StillSink : public FrameSink {
   public:
     StillSink(const SequenceName& pattern, const StillWriteOptions& options, int count)
-        : pattern_(pattern), options_(options) {
-        written_.reserve(size_t(std::max(count, 0)));
-    }
+        : pattern_(pattern),
+          options_(options),
+          replaced_(size_t(std::max(count, 0)), LongestName(pattern)) {}
 
     void Write(int number, const HostFrame& frame, int lane) override {
         NamedWriter& writer = writers_.For(lane);
         pattern_.FormatPath(number, writer.path);
-        writer.writer.Write(frame.world(), writer.path, options_);
-        std::lock_guard lock(mutex_);
-        written_.push_back(number);
+        writer.writer.Write(frame.world(), writer.path, options_, &replaced_);
     }
     bool WritesInAnyOrder() const override { return true; }
-    void Finish() override {}
-    void Abandon() noexcept override {
-        std::lock_guard lock(mutex_);
-        for (int number : written_) {
-            std::error_code ignored;
-            std::filesystem::remove(pattern_.PathFor(number), ignored);
-        }
-        written_.clear();
+    void Finish() override {
+        ThrowIfInterrupted();  // the last moment at which the earlier files can be put back
+        replaced_.Keep();
     }
+    void Abandon() noexcept override { replaced_.Restore(); }
     std::vector<std::filesystem::path> WrittenFiles() const override {
-        std::lock_guard lock(mutex_);
-        return FilesFor(written_);
+        return replaced_.Committed();
     }
     std::vector<std::filesystem::path> FilesFor(const std::vector<int>& numbers) const override {
         std::vector<std::filesystem::path> files;
@@ -120,11 +116,15 @@ class StillSink : public FrameSink {
         std::string path;
     };
 
+    // The longest name a frame number gives, a sign and every digit of an int.
+    static size_t LongestName(const SequenceName& pattern) {
+        return pattern.PathFor(std::numeric_limits<int>::max()).native().size() + 1;
+    }
+
     SequenceName pattern_;
     StillWriteOptions options_;
     LaneStore<NamedWriter> writers_;
-    mutable std::mutex mutex_;
-    std::vector<int> written_;  // numbers of the frames complete on disk
+    ReplacedOutputs replaced_;  // the frames complete on disk, and what they replaced
 };
 
 }  // namespace

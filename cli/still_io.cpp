@@ -54,27 +54,32 @@ StillNotes StillReader::Read(const std::filesystem::path& path, HostFrame& frame
 }
 
 void StillWriter::Write(const PF_EffectWorld& world, const std::string& path,
-                        const StillWriteOptions& options) {
+                        const StillWriteOptions& options, ReplacedOutputs* replaced) {
     const StillFormat* format = StillFormatFor(path);
     if (!format) throw UsageError(path + ": no still format has this extension");
     if (format->oiioName == "png" && !options.noAlpha) {
         WriteBytesAtomically(
             path,
             png_.Encode(world, path, PngCompressionNamed(options.compression), options.metadata),
-            temporary_);
+            temporary_, replaced);
         return;
     }
     Image image = ImageFromWorld(world);
     if (options.noAlpha) CompositeOverBlack(image);
     if (format->oiioName == "png") {
         // Opaque RGBA reads as colour alone does.
-        WriteFileAtomically(path, [&](std::FILE* file) {
-            WritePng(image, file, path, PngCompressionNamed(options.compression), options.metadata);
-        });
+        WriteFileAtomically(
+            path,
+            [&](std::FILE* file) {
+                WritePng(image, file, path, PngCompressionNamed(options.compression),
+                         options.metadata);
+            },
+            replaced);
         return;
     }
     WriteFileAtomically(
-        path, [&](std::FILE* file) { Stills().write(image, file, path, *format, options); });
+        path, [&](std::FILE* file) { Stills().write(image, file, path, *format, options); },
+        replaced);
 }
 
 void StillWriter::Write(const PF_EffectWorld& world, const std::string& path,

@@ -12,6 +12,7 @@
 
 #include "cli/host_frame.h"
 #include "cli/png_io.h"
+#include "cli/replaced_outputs.h"
 #include "cli/stills/oiio_read.h"
 #include "cli/stills/still_write_options.h"
 
@@ -37,11 +38,11 @@ class StillReader {
 class StillWriter {
   public:
     // Writes the world at its depth to path, which appears only when complete
-    // (atomic_write.h). Throws CliError naming the file, and UsageError for a name of no known
-    // format.
+    // (atomic_write.h), the file it replaces kept aside in `replaced` when given. Throws
+    // CliError naming the file, and UsageError for a name of no known format.
     // A PNG frame is written without allocating once the writer has written one like it.
     void Write(const PF_EffectWorld& world, const std::string& path,
-               const StillWriteOptions& options);
+               const StillWriteOptions& options, ReplacedOutputs* replaced = nullptr);
     // PNG at the given effort, as the demo writes its frames.
     void Write(const PF_EffectWorld& world, const std::string& path,
                PngCompression compression = PngCompression::Fast);

@@ -7,6 +7,7 @@
 #include "cli/cli_error.h"
 #include "cli/image.h"
 #include "cli/interrupts.h"
+#include "cli/replaced_outputs.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -253,9 +254,8 @@ class VideoSink : public FrameSink {
         if (!ok)
             throw CliError(path_.string() + ": ffmpeg could not write the video" + explanation);
         ThrowIfInterrupted();  // the last moment at which nothing is under the final name yet
-        std::error_code ec;
-        std::filesystem::rename(temporary_, path_, ec);
-        if (ec) throw CliError(path_.string() + ": cannot be written: " + ec.message());
+        CommitReplacing(temporary_, path_, &replaced_);
+        replaced_.Keep();
         finished_ = true;
     }
 
@@ -343,8 +343,9 @@ class VideoSink : public FrameSink {
     int width_ = 0;
     int height_ = 0;
     std::unique_ptr<ChildProcess> encoder_;
-    std::vector<unsigned char> rgba_;  // one frame from the world
-    std::vector<unsigned char> rgb_;   // the same over black, where the codec holds no alpha
+    ReplacedOutputs replaced_{1, path_.native().size()};  // the file an earlier render left
+    std::vector<unsigned char> rgba_;                     // one frame from the world
+    std::vector<unsigned char> rgb_;  // the same over black, where the codec holds no alpha
     bool finished_ = false;
 };
 

@@ -44,7 +44,7 @@ TEST(CommandLine, RenderTakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.frames->first, 3);
     EXPECT_EQ(options.frames->last, 9);
     EXPECT_EQ(options.depth, 16);
-    EXPECT_EQ(options.fps, (FrameRate{2997, 100}));
+    EXPECT_EQ(options.fps, (FrameRate{30000, 1001}));
     EXPECT_EQ(options.module, "m.so");
     EXPECT_TRUE(options.allowGaps);
     EXPECT_TRUE(options.quiet);
@@ -175,14 +175,23 @@ TEST(ChoiceNames, SeparatorsAndDisabledItemsAreNoChoices) {
     }
 }
 
-TEST(FrameRates, KeepTheRatioAsGiven) {
+TEST(FrameRates, KeepTheRatioAsGivenAndReadNtscDecimalsAsThe1001Family) {
     struct Case {
         const char* text;
         FrameRate rate;
     };
-    for (Case c :
-         {Case{"24", {24, 1}}, Case{"30000/1001", {30000, 1001}}, Case{"29.97", {2997, 100}},
-          Case{"50/2", {25, 1}}, Case{"23.976", {2997, 125}}, Case{"0.5", {1, 2}}}) {
+    for (Case c : {// Ratios and plain decimals as written, reduced.
+                   Case{"24", {24, 1}}, Case{"30000/1001", {30000, 1001}}, Case{"50/2", {25, 1}},
+                   Case{"0.5", {1, 2}}, Case{"12.5", {25, 2}}, Case{"2997/125", {2997, 125}},
+                   Case{"2997/100", {2997, 100}},
+                   // The NTSC spellings, also with trailing zeros.
+                   Case{"23.976", {24000, 1001}}, Case{"29.97", {30000, 1001}},
+                   Case{"47.952", {48000, 1001}}, Case{"59.94", {60000, 1001}},
+                   Case{"119.88", {120000, 1001}}, Case{"29.970", {30000, 1001}},
+                   Case{"059.940", {60000, 1001}},
+                   // Near them but other decimals: as written.
+                   Case{"23.98", {1199, 50}}, Case{"23.976001", {23976001, 1000000}},
+                   Case{"29.9", {299, 10}}, Case{"59.97", {5997, 100}}, Case{"119.8", {599, 5}}}) {
         EXPECT_EQ(ParseFrameRate(c.text), c.rate) << c.text;
     }
     for (const char* bad : {"0", "0/1", "1/0", "1001/1", "1e3", "25.", "", "24fps"}) {
