@@ -54,9 +54,10 @@ void ReplacedOutputs::Commit(const std::string& temporary, const std::string& ta
     bool renamedAside = false;
     if (::link(target.c_str(), kept) != 0) {
         const int error = errno;
+        struct stat facts {};
         if (error == ENOENT) {
             replaced = false;
-        } else if (error == EEXIST) {
+        } else if (error == EEXIST || ::lstat(kept, &facts) == 0) {
             // Left by an earlier run of the same process id that was killed: it may be the
             // only copy of a file, so it is not replaced.
             const std::string message = target + ": cannot be written: " + kept +
@@ -64,13 +65,17 @@ void ReplacedOutputs::Commit(const std::string& temporary, const std::string& ta
                                         "was cut short; restore or remove it";
             forget();
             throw CliError(message);
+        } else if (!LinkRefused(error) || ::lstat(target.c_str(), &facts) != 0) {
+            forget();
+            ThrowCannotWrite(target, error);
+        } else if (S_ISDIR(facts.st_mode)) {
+            forget();
+            ThrowCannotWrite(target, EISDIR);
+        } else if (::rename(target.c_str(), kept) != 0) {
+            const int renameError = errno;
+            forget();
+            ThrowCannotWrite(target, renameError);
         } else {
-            struct stat facts {};
-            if (!LinkRefused(error) || ::lstat(target.c_str(), &facts) != 0 ||
-                S_ISDIR(facts.st_mode) || ::rename(target.c_str(), kept) != 0) {
-                forget();
-                ThrowCannotWrite(target, error);
-            }
             renamedAside = true;
         }
     }
