@@ -48,7 +48,12 @@ void ReplacedOutputs::Commit(const std::string& temporary, const std::string& ta
     AppendKeptAsidePath(target, names_);
     names_ += '\0';
     const char* kept = Name(keptAside);
-    auto forget = [&] { names_.resize(start); };
+    // Recorded before anything moves, so that nothing can fail once it has.
+    entries_.push_back({start, keptAside, true});
+    auto forget = [&] {
+        entries_.pop_back();
+        names_.resize(start);
+    };
 
     bool replaced = true;
     bool renamedAside = false;
@@ -89,7 +94,7 @@ void ReplacedOutputs::Commit(const std::string& temporary, const std::string& ta
         forget();
         ThrowCannotWrite(target, error);
     }
-    entries_.push_back({start, keptAside, replaced});
+    entries_.back().replaced = replaced;
 }
 
 void ReplacedOutputs::Restore() noexcept {

@@ -16,6 +16,7 @@
 
 #include "cli/atomic_write.h"
 #include "cli/cli_error.h"
+#include "cli/interrupts.h"
 #include "cli/png_io.h"
 #include "cli/replaced_outputs.h"
 #include "tests/cli_test_support.h"
@@ -164,6 +165,23 @@ TEST(ReplacedOutputs, AFailedCommitLeavesTheTargetAsItWas) {
     std::filesystem::remove(TemporaryPathFor(target));  // the caller's to remove
     replaced.Restore();
     EXPECT_EQ(Snapshot(dir.path()), (Folder{{kept, Text("older")}, {"f.0001.png", Text("old")}}));
+}
+
+// A second signal ends the tool at once, but not while earlier files are being put back.
+TEST(SecondSignalWaits, UntilTheEarlierFilesAreBack) {
+    EXPECT_EXIT(
+        {
+            const InterruptScope interrupts;
+            raise(SIGINT);  // the first stops the render
+            {
+                const SecondSignalWaits restoring;
+                raise(SIGTERM);
+                std::fputs("put back\n", stderr);
+            }
+            std::fputs("went on\n", stderr);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "put back\n$");
 }
 
 // The tool, rendering the frames of in/ into out/ as a user would.
