@@ -107,7 +107,7 @@ class LibavReader : public VideoReader {
             throw CliError(request_.path + ": its video decoder cannot start (" +
                            ErrorText(opened) + ")");
         }
-        errorsBefore_ = FfmpegErrorCount();
+        errorsBefore_ = DecoderErrorCount();
     }
 
     // The fps filter at the read rate, then the turns and flips that make frames upright,
@@ -176,17 +176,19 @@ class LibavReader : public VideoReader {
         }
     }
 
+    // The packets end where the scan found them end: at the end of the file, or where it is
+    // cut short, which the scan has already weighed against what was asked for.
     void SendPacket(int number) {
         if (demuxed_) Fail(number, "the decoder stalls");
         const int read = av_read_frame(format_.get(), packet_);
-        if (read == AVERROR_EOF) {
+        const bool mine = read >= 0 && packet_->stream_index == stream_.index;
+        if (read < 0 || (mine && (packet_->flags & AV_PKT_FLAG_CORRUPT))) {
+            av_packet_unref(packet_);
             demuxed_ = true;
             avcodec_send_packet(decoder_, nullptr);  // drains the frames still held
             return;
         }
-        if (read < 0) Fail(number, ErrorText(read));
-        if (packet_->stream_index == stream_.index) {
-            if (packet_->flags & AV_PKT_FLAG_CORRUPT) Fail(number, "a packet is cut short");
+        if (mine) {
             const int sent = avcodec_send_packet(decoder_, packet_);
             if (sent < 0 && sent != AVERROR(EAGAIN)) Fail(number, ErrorText(sent));
         }
@@ -195,12 +197,17 @@ class LibavReader : public VideoReader {
 
     void TakeDecoded(int number) {
         if (decoded_->decode_error_flags || (decoded_->flags & AV_FRAME_FLAG_CORRUPT) ||
-            FfmpegErrorCount() != errorsBefore_) {
-            const std::string said = LastFfmpegError();
+            DecoderErrorCount() != errorsBefore_) {
+            const std::string said = LastDecoderError();
             Fail(number, said.empty() ? "the decoder reports damage" : said);
         }
         ++decodedFrames_;
-        decoded_->pts = decoded_->best_effort_timestamp;
+        // A frame whose packet had no time (AVI's P frames among B frames) follows the one
+        // before, as ffmpeg's own guess has it.
+        int64_t pts = decoded_->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) pts = nextPts_;
+        decoded_->pts = pts;
+        nextPts_ = pts + (decoded_->pkt_duration > 0 ? decoded_->pkt_duration : stream_.frameTime);
         if (!graph_) BuildGraph(*decoded_);
         if (decoded_->format != graphFormat_ || decoded_->width != graphWidth_ ||
             decoded_->height != graphHeight_) {
@@ -311,6 +318,7 @@ class LibavReader : public VideoReader {
     AVPixelFormat scalerTo_ = AV_PIX_FMT_NONE;
     uint64_t errorsBefore_ = 0;
     int64_t decodedFrames_ = 0;
+    int64_t nextPts_ = 0;  // where a frame without a time of its own goes
     bool demuxed_ = false;
     int produced_ = 0;
 };

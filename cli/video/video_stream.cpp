@@ -120,6 +120,11 @@ Scan ScanPackets(AVFormatContext& format, const AVStream& stream, int64_t frameT
     Scan scan;
     AVPacket* packet = av_packet_alloc();
     if (!packet) throw std::bad_alloc();
+    // Where a packet has no time to show it (AVI's frames among B frames), the decoding times
+    // stand in for all: the frames show as many, the decoder's delay later.
+    bool timed = true;
+    int64_t firstDts = INT64_MAX;
+    int64_t endDts = INT64_MIN;
     for (;;) {
         const int read = av_read_frame(&format, packet);
         if (read == AVERROR_EOF) break;
@@ -134,17 +139,30 @@ Scan ScanPackets(AVFormatContext& format, const AVStream& stream, int64_t frameT
                 break;
             }
             ++scan.packets;
-            const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (!(packet->flags & AV_PKT_FLAG_DISCARD) && pts != AV_NOPTS_VALUE) {
+            if (!(packet->flags & AV_PKT_FLAG_DISCARD)) {
                 ++scan.shown;
-                scan.firstPts = std::min(scan.firstPts, pts);
-                scan.endPts = std::max(scan.endPts,
-                                       pts + (packet->duration > 0 ? packet->duration : frameTime));
+                const int64_t duration = packet->duration > 0 ? packet->duration : frameTime;
+                if (packet->pts != AV_NOPTS_VALUE) {
+                    scan.firstPts = std::min(scan.firstPts, packet->pts);
+                    scan.endPts = std::max(scan.endPts, packet->pts + duration);
+                } else {
+                    timed = false;
+                }
+                if (packet->dts != AV_NOPTS_VALUE) {
+                    firstDts = std::min(firstDts, packet->dts);
+                    endDts = std::max(endDts, packet->dts + duration);
+                }
             }
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
+    if (!timed && firstDts <= endDts) {
+        const int64_t delay = stream.codecpar->video_delay * frameTime;
+        scan.firstPts = firstDts + delay;
+        scan.endPts = endDts + delay;
+    }
+    if (scan.firstPts > scan.endPts) scan.shown = 0;  // no time at all: nothing to place
     return scan;
 }
 
@@ -240,6 +258,7 @@ VideoStream ScanVideoStream(const VideoRequest& request) {
     video.firstPts = scan.firstPts;
     video.endPts = scan.endPts;
     video.shownFrames = scan.shown;
+    video.frameTime = frameTime;
     const int64_t first = Tick(scan.firstPts, stream.time_base, facts.rate);
     facts.frames =
         int(std::max<int64_t>(0, Tick(scan.endPts, stream.time_base, facts.rate) - first));

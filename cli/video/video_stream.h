@@ -34,6 +34,7 @@ struct VideoStream {
     int64_t firstPts = 0;      // of the first frame shown, in the stream's time base
     int64_t endPts = 0;        // the end of the last frame shown
     int64_t shownFrames = 0;   // the frames the decoder must deliver
+    int64_t frameTime = 1;     // a frame's duration where packets give none
     int declaredFrames = 0;    // at the read rate, as the container declares them
 };
 
