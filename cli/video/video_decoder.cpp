@@ -201,12 +201,13 @@ class LibavReader : public VideoReader {
             const std::string said = LastDecoderError();
             Fail(number, said.empty() ? "the decoder reports damage" : said);
         }
-        ++decodedFrames_;
         // A frame whose packet had no time (AVI's P frames among B frames) follows the one
         // before, as ffmpeg's own guess has it.
         int64_t pts = decoded_->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) pts = nextPts_;
         decoded_->pts = pts;
+        // Frames past a cut that the scan left out are decoded, and dropped by the fps filter.
+        if (pts < stream_.endPts) ++decodedFrames_;
         nextPts_ = pts + (decoded_->pkt_duration > 0 ? decoded_->pkt_duration : stream_.frameTime);
         if (!graph_) BuildGraph(*decoded_);
         if (decoded_->format != graphFormat_ || decoded_->width != graphWidth_ ||

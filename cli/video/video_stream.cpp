@@ -1,6 +1,7 @@
 #include "cli/video/video_stream.h"
 
 #include <cmath>
+#include <vector>
 
 #include "cli/cli_error.h"
 #include "cli/video/video_colour.h"
@@ -106,25 +107,24 @@ int64_t Tick(int64_t pts, AVRational timeBase, const FrameRate& rate) {
                             AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
 
-// Every packet of the video stream, read but not decoded: how many the decoder will be given,
-// when the first frame shows and when the last one ends.
+// Every packet of the video stream, read but not decoded.
 struct Scan {
-    int64_t packets = 0;  // every packet, those an edit list hides among them
-    int64_t shown = 0;
-    int64_t firstPts = INT64_MAX;
-    int64_t endPts = INT64_MIN;
-    std::string damage;  // why the scan stopped early; empty: it read to the end
+    struct Shown {
+        int64_t pts;
+        int64_t end;
+    };
+    int64_t packets = 0;       // every packet, those an edit list hides among them
+    std::vector<Shown> shown;  // the frames with a time to show them
+    bool timed = true;         // every frame shown had one
+    int64_t firstDts = INT64_MAX;
+    int64_t endDts = INT64_MIN;  // where the next packet would have been decoded
+    std::string damage;          // why the packets stopped early; empty: at the end
 };
 
 Scan ScanPackets(AVFormatContext& format, const AVStream& stream, int64_t frameTime) {
     Scan scan;
     AVPacket* packet = av_packet_alloc();
     if (!packet) throw std::bad_alloc();
-    // Where a packet has no time to show it (AVI's frames among B frames), the decoding times
-    // stand in for all: the frames show as many, the decoder's delay later.
-    bool timed = true;
-    int64_t firstDts = INT64_MAX;
-    int64_t endDts = INT64_MIN;
     for (;;) {
         const int read = av_read_frame(&format, packet);
         if (read == AVERROR_EOF) break;
@@ -140,30 +140,50 @@ Scan ScanPackets(AVFormatContext& format, const AVStream& stream, int64_t frameT
             }
             ++scan.packets;
             if (!(packet->flags & AV_PKT_FLAG_DISCARD)) {
-                ++scan.shown;
                 const int64_t duration = packet->duration > 0 ? packet->duration : frameTime;
                 if (packet->pts != AV_NOPTS_VALUE) {
-                    scan.firstPts = std::min(scan.firstPts, packet->pts);
-                    scan.endPts = std::max(scan.endPts, packet->pts + duration);
+                    scan.shown.push_back({packet->pts, packet->pts + duration});
                 } else {
-                    timed = false;
+                    scan.timed = false;
                 }
                 if (packet->dts != AV_NOPTS_VALUE) {
-                    firstDts = std::min(firstDts, packet->dts);
-                    endDts = std::max(endDts, packet->dts + duration);
+                    scan.firstDts = std::min(scan.firstDts, packet->dts);
+                    scan.endDts = std::max(scan.endDts, packet->dts + duration);
                 }
             }
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
-    if (!timed && firstDts <= endDts) {
-        const int64_t delay = stream.codecpar->video_delay * frameTime;
-        scan.firstPts = firstDts + delay;
-        scan.endPts = endDts + delay;
-    }
-    if (scan.firstPts > scan.endPts) scan.shown = 0;  // no time at all: nothing to place
     return scan;
+}
+
+// When the frames the decoder delivers show, in the stream's time base.
+struct Placement {
+    int64_t frames = 0;
+    int64_t firstPts = INT64_MAX;
+    int64_t endPts = INT64_MIN;
+};
+
+// `cut`: the file stops early. A lost packet shows no earlier than it would have been
+// decoded, so the frames before the next decoding time are all there; those after may miss a
+// B frame between them, which nothing is to stand in for.
+Placement Place(const Scan& scan, int64_t delay, bool cut) {
+    Placement placed;
+    if (!scan.timed) {
+        // A packet without a time to show it (AVI's frames among B frames): the decoding times
+        // stand in for all, the decoder's delay later.
+        if (scan.firstDts > scan.endDts) return placed;
+        return {int64_t(scan.shown.size()), scan.firstDts + delay, scan.endDts + delay};
+    }
+    const int64_t cutoff = cut && scan.endDts != INT64_MIN ? scan.endDts : INT64_MAX;
+    for (const Scan::Shown& frame : scan.shown) {
+        if (frame.pts >= cutoff) continue;
+        ++placed.frames;
+        placed.firstPts = std::min(placed.firstPts, frame.pts);
+        placed.endPts = std::max(placed.endPts, frame.end);
+    }
+    return placed;
 }
 
 }  // namespace
@@ -254,18 +274,19 @@ VideoStream ScanVideoStream(const VideoRequest& request) {
         1, av_rescale_q(1, AVRational{int(frameRate.den), int(frameRate.num)}, stream.time_base));
     const Scan scan = ScanPackets(*format, stream, frameTime);
     if (request.stop && request.stop->load()) throw CliError(path + ": reading was stopped");
-    if (scan.shown == 0) throw CliError(path + ": the video has no frames");
-    video.firstPts = scan.firstPts;
-    video.endPts = scan.endPts;
-    video.shownFrames = scan.shown;
-    video.frameTime = frameTime;
-    const int64_t first = Tick(scan.firstPts, stream.time_base, facts.rate);
-    facts.frames =
-        int(std::max<int64_t>(0, Tick(scan.endPts, stream.time_base, facts.rate) - first));
+    const int64_t delay = parameters.video_delay * frameTime;
+    Placement placed = Place(scan, delay, !scan.damage.empty());
+    if (placed.frames == 0) throw CliError(path + ": the video has no frames");
+    const int64_t first = Tick(placed.firstPts, stream.time_base, facts.rate);
+    auto framesOf = [&](const Placement& placement) {
+        return int(
+            std::max<int64_t>(0, Tick(placement.endPts, stream.time_base, facts.rate) - first));
+    };
+    facts.frames = framesOf(placed);
     if (facts.frames == 0) throw CliError(path + ": the video has no frames");
 
     // What the container declares, in frames at the read rate: its frame count or its length.
-    const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : scan.firstPts;
+    const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : placed.firstPts;
     const std::optional<int64_t> declaredEnd = DeclaredEnd(*format, stream, start);
     int declared = facts.frames;
     std::string why = scan.damage;
@@ -274,7 +295,7 @@ VideoStream ScanVideoStream(const VideoRequest& request) {
         const int64_t ticks = Tick(*declaredEnd, stream.time_base, facts.rate) - first;
         const int64_t halfFrame = av_rescale_q(
             1, AVRational{int(facts.rate.den), int(2 * facts.rate.num)}, stream.time_base);
-        if (*declaredEnd - scan.endPts > halfFrame && ticks > facts.frames) {
+        if (*declaredEnd - placed.endPts > halfFrame && ticks > facts.frames) {
             declared = int(ticks);
             if (why.empty()) why = "its frames end before its declared length";
         }
@@ -288,6 +309,15 @@ VideoStream ScanVideoStream(const VideoRequest& request) {
                   " packets are there";
         }
     }
+    if (!why.empty() && scan.damage.empty()) {
+        // The packets ended without a fault, but short of the declared end: a cut all the same.
+        placed = Place(scan, delay, true);
+        facts.frames = framesOf(placed);
+    }
+    video.firstPts = placed.firstPts;
+    video.endPts = placed.endPts;
+    video.shownFrames = placed.frames;
+    video.frameTime = frameTime;
     video.declaredFrames = declared;
     if (!why.empty() && (!request.frames || request.frames->last >= facts.frames)) {
         throw CliError(ShortfallMessage(path, facts.frames, declared, why));
