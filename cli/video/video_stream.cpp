@@ -300,7 +300,9 @@ VideoStream ScanVideoStream(const VideoRequest& request) {
             if (why.empty()) why = "its frames end before its declared length";
         }
     }
-    if (stream.nb_frames > 0 && scan.packets < stream.nb_frames) {
+    // A frame count where the container declares no length: AVI counts the empty chunks that
+    // repeat a frame, which its length already holds.
+    if (!declaredEnd && stream.nb_frames > 0 && scan.packets < stream.nb_frames) {
         if (declared == facts.frames) {
             declared = int(av_rescale(facts.frames, stream.nb_frames, scan.packets));
         }
