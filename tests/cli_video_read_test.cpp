@@ -247,6 +247,35 @@ TEST_F(VideoRead, ATenBitInputRendersAtSixteenBitsUnlessDepthSaysOtherwise) {
     EXPECT_EQ(ReadPng(out_ / "flat.0.png").depth, 8);
 }
 
+TEST_F(VideoRead, AlphaIsDecodedWhereTheCodecKeepsIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> encode;
+    };
+    // VP9 in WebM keeps its alpha beside the picture, which only libvpx's decoder reads.
+    const Case cases[] = {
+        {"alpha.webm", {"-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p"}},
+        {"alpha.mov", {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clip = dir_ / c.name;
+        std::vector<std::string> args = {
+            "-f",        "lavfi", "-i", "color=c=red@0.25:size=64x36:rate=25,format=yuva444p",
+            "-frames:v", "2"};
+        args.insert(args.end(), c.encode.begin(), c.encode.end());
+        args.push_back(clip.string());
+        RunFfmpeg(args);
+        const std::string output = std::string(c.name) + ".%d.png";
+        const auto result = PassThrough(clip, output, {"--depth", "8"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const Image image = ReadPng(out_ / Name(output.c_str(), 1));
+        for (size_t i = 3; i < image.rgba.size(); i += 4) {
+            ASSERT_NEAR(image.rgba[i], 64, 2) << "pixel " << i / 4;
+        }
+    }
+}
+
 // 96 frames at 24 fps, a keyframe every 12, as a file that stops in the middle.
 struct Damage {
     const char* name;
