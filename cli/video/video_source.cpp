@@ -39,7 +39,9 @@ class VideoSource : public FrameSource {
 
     void Read(int index, HostFrame& frame, int depth, int /*lane*/) override {
         if (index != next_) throw CliError(path_ + ": frames must be read in order");
-        frame.Reshape(NameAt(index), facts_.width, facts_.height, depth);
+        // The name, for a message about the frame's size, in memory kept from frame to frame.
+        name_.assign(path_).append(" frame ").append(std::to_string(NumberAt(index)));
+        frame.Reshape(name_, facts_.width, facts_.height, depth);
         reader_->Read(NumberAt(index), frame.world());
         ++next_;
     }
@@ -48,6 +50,7 @@ class VideoSource : public FrameSource {
     std::unique_ptr<VideoReader> reader_;
     const VideoFacts& facts_;
     std::string path_;
+    std::string name_;
     StillMetadata metadata_;
     int first_ = 0;
     int count_ = 0;
