@@ -50,6 +50,12 @@ std::optional<FrameRate> UsableRate(AVRational rate) {
     return FrameRate{rate.num, rate.den};
 }
 
+// The stream's own rate, as ffprobe gives it: r_frame_rate, else avg_frame_rate.
+std::optional<FrameRate> OwnRate(const AVStream& stream) {
+    if (auto rate = UsableRate(stream.r_frame_rate)) return rate;
+    return UsableRate(stream.avg_frame_rate);
+}
+
 // How players turn the frames upright from the stream's display matrix: the rotation, and a
 // flip where the matrix mirrors too. Quarter turns only.
 struct Orientation {
@@ -186,6 +192,29 @@ Placement Place(const Scan& scan, int64_t delay, bool cut) {
     return placed;
 }
 
+// The frames' size, rate, depth, colour and aspect, and the audio's codec.
+VideoFacts Describe(const AVFormatContext& format, const AVStream& stream,
+                    const Orientation& orientation, const VideoRequest& request) {
+    const AVCodecParameters& parameters = *stream.codecpar;
+    VideoFacts facts;
+    facts.width = orientation.sideways ? parameters.height : parameters.width;
+    facts.height = orientation.sideways ? parameters.width : parameters.height;
+    facts.rate = request.fps ? *request.fps : OwnRate(stream).value_or(FrameRate{});
+    const auto* pixels = av_pix_fmt_desc_get(AVPixelFormat(parameters.format));
+    facts.nativeDepth = pixels && pixels->comp[0].depth > 8 ? 16 : 8;
+    facts.colour = DecodingColour(parameters);
+    AVRational aspect = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(&format),
+                                                     const_cast<AVStream*>(&stream), nullptr);
+    if (aspect.num > 0 && aspect.den > 0) {
+        av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, INT32_MAX);
+        facts.aspectKnown = true;
+        facts.aspect = orientation.sideways ? SampleAspect{aspect.den, aspect.num}
+                                            : SampleAspect{aspect.num, aspect.den};
+    }
+    facts.audioCodec = AudioCodec(format);
+    return facts;
+}
+
 }  // namespace
 
 std::string ErrorText(int code) {
@@ -241,35 +270,16 @@ VideoStream ScanVideoStream(const VideoRequest& request) {
     if (parameters.width <= 0 || parameters.height <= 0) {
         throw CliError(path + ": the video's frame size is unknown");
     }
-    VideoFacts& facts = video.facts;
     const Orientation orientation = OrientationOf(stream, path);
     video.orientation = orientation.filters;
-    facts.width = orientation.sideways ? parameters.height : parameters.width;
-    facts.height = orientation.sideways ? parameters.width : parameters.height;
-
-    const std::optional<FrameRate> own = UsableRate(stream.r_frame_rate)
-                                             ? UsableRate(stream.r_frame_rate)
-                                             : UsableRate(stream.avg_frame_rate);
-    facts.rate = request.fps ? *request.fps : own.value_or(FrameRate{});
-    const auto* pixels = av_pix_fmt_desc_get(AVPixelFormat(parameters.format));
-    facts.nativeDepth = pixels && pixels->comp[0].depth > 8 ? 16 : 8;
-    facts.colour = DecodingColour(parameters);
-
-    AVRational aspect =
-        av_guess_sample_aspect_ratio(format.get(), const_cast<AVStream*>(&stream), nullptr);
-    if (aspect.num > 0 && aspect.den > 0) {
-        av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, INT32_MAX);
-        facts.aspectKnown = true;
-        facts.aspect = orientation.sideways ? SampleAspect{aspect.den, aspect.num}
-                                            : SampleAspect{aspect.num, aspect.den};
-    }
-    facts.audioCodec = AudioCodec(*format);
+    video.facts = Describe(*format, stream, orientation, request);
+    VideoFacts& facts = video.facts;
     const AVDictionaryEntry* alpha = av_dict_get(stream.metadata, "alpha_mode", nullptr, 0);
     video.alphaBeside =
         parameters.codec_id == AV_CODEC_ID_VP9 && alpha && std::string(alpha->value) == "1";
 
     // A frame's time where packets give none: the stream's own rate, else the read rate.
-    const FrameRate frameRate = own.value_or(facts.rate);
+    const FrameRate frameRate = OwnRate(stream).value_or(facts.rate);
     const int64_t frameTime = std::max<int64_t>(
         1, av_rescale_q(1, AVRational{int(frameRate.den), int(frameRate.num)}, stream.time_base));
     const Scan scan = ScanPackets(*format, stream, frameTime);
