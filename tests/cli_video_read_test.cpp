@@ -108,6 +108,44 @@ class VideoRead : public ::testing::Test {
     std::filesystem::path out_ = dir_ / "out";
 };
 
+TEST_F(VideoRead, EachContainerIsReadAsFfmpegsFpsFilterMakesItsFramesWithNoneLeftOver) {
+    // 37 frames at 25 fps: B frames in MP4 and in AVI (whose packets carry no times among
+    // them), VP9 in WebM, MPEG-2 in MXF, a GIF; each read at its own rate and converted.
+    struct Case {
+        const char* name;
+        std::vector<std::string> encode;
+    };
+    const Case cases[] = {
+        {"b.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3"}},
+        {"b.avi", {"-c:v", "mpeg4", "-bf", "2"}},
+        {"v.webm", {"-c:v", "libvpx-vp9"}},
+        {"m.mxf", {"-c:v", "mpeg2video"}},
+        {"g.gif", {}},
+    };
+    for (const Case& c : cases) {
+        const auto clip = MakeClip(c.name, "64x36", 37, c.encode);
+        for (const char* rate : {"25", "30000/1001", "7"}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + rate);
+            const std::string expected = FfmpegArgb(clip, std::string("fps=") + rate, 1000);
+            const size_t frameBytes = 64 * 36 * 4;
+            ASSERT_EQ(expected.size() % frameBytes, 0u);
+            const int frames = int(expected.size() / frameBytes);
+            ASSERT_GT(frames, 8);
+            const auto result = PassThrough(clip, "f.%04d.png", {"--fps", rate});
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(CountEntries(out_), frames);
+            for (int i = 0; i < frames; ++i) {
+                EXPECT_TRUE(PngArgb(out_ / Name("f.%04d.png", i)) ==
+                            expected.substr(size_t(i) * frameBytes, frameBytes))
+                    << "frame " << i;
+            }
+            for (const auto& file : std::filesystem::directory_iterator(out_)) {
+                std::filesystem::remove(file);
+            }
+        }
+    }
+}
+
 TEST_F(VideoRead, ColourIsDecodedAsTheStreamIsTaggedOrAsPlayersAssume) {
     struct Case {
         const char* name;
