@@ -1,5 +1,6 @@
 // Where the frames of a render come from and where they go: still image sequences and single
-// files, or video through FFmpeg's libraries, chosen by the name's extension.
+// files, or video (read through FFmpeg's libraries, written through ffmpeg), chosen by the
+// name's extension.
 #pragma once
 
 #include <filesystem>
