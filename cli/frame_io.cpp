@@ -3,6 +3,7 @@
 #include "cli/cli_error.h"
 #include "cli/sequence_name.h"
 #include "cli/still_frames.h"
+#include "cli/video/video_source.h"
 #include "cli/video_codecs.h"
 #include "cli/video_frames.h"
 
@@ -10,10 +11,8 @@ namespace afterglaze::cli {
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
                                              std::optional<FrameRange> frames, bool allowGaps,
-                                             std::optional<int> depth,
-                                             std::optional<FrameRate> fps) {
-    // A video is decoded at the depth asked for; 8 bits unless told otherwise.
-    if (IsVideoName(input)) return OpenVideoSource(input, frames, depth.value_or(8), fps);
+                                             std::optional<FrameRate> fps, int threads) {
+    if (IsVideoName(input)) return OpenVideoSource(input, frames, fps, threads);
     return OpenStillSource(SequenceName(input), frames, allowGaps);
 }
 

@@ -1,5 +1,6 @@
 // Where the frames of a render come from and where they go: still image sequences and single
-// files, or video through ffmpeg, chosen by the name's extension.
+// files, or video (read through FFmpeg's libraries, written through ffmpeg), chosen by the
+// name's extension.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +21,7 @@ namespace afterglaze::cli {
 // A video input's audio, to be carried into a video output as it is.
 struct AudioTrack {
     std::filesystem::path file;
-    std::string codec;     // as ffprobe names it
+    std::string codec;     // as FFmpeg names it
     std::string start;     // seconds, of the first rendered frame
     std::string duration;  // seconds, of the rendered frames
 };
@@ -85,12 +86,13 @@ class FrameSink {
 };
 
 // Opens the input; for a still sequence every frame's header is checked before anything else.
-// A video is probed and counted here, decoded from the first Read, at `depth` (8 bits by
-// default) and at `fps` (by default its own rate).
+// A video is probed and counted here, and decoded from the first Read, at the depth each Read
+// asks for, at `fps` (by default its own rate), with up to `threads` decoding threads (0: one
+// per core).
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input,
                                              std::optional<FrameRange> frames, bool allowGaps,
-                                             std::optional<int> depth,
-                                             std::optional<FrameRate> fps = std::nullopt);
+                                             std::optional<FrameRate> fps = std::nullopt,
+                                             int threads = 0);
 
 // Throws UsageError when a single file is asked to hold several frames, and for a
 // compression the still format does not know.

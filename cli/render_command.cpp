@@ -148,8 +148,8 @@ int RunRender(const RenderOptions& options) {
     SetChoiceAsTyped(effect, layer, "Transfer", "--transfer", options.transfer);
     SetChoiceAsTyped(effect, layer, "Clear To", "--clear-to", options.clearTo);
 
-    auto source = OpenFrameSource(options.input, options.frames, options.allowGaps, options.depth,
-                                  options.fps);
+    auto source = OpenFrameSource(options.input, options.frames, options.allowGaps, options.fps,
+                                  options.threads);
     const int depth = options.depth.value_or(source->NativeDepth());
     const VideoOutput video = PlanVideoOutput(options, encoding, *source);
     const StillWriteOptions still{options.compression, options.noAlpha, source->Metadata()};

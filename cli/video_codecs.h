@@ -38,7 +38,7 @@ VideoEncoding ChooseVideoEncoding(const std::string& output,
                                   const std::optional<std::string>& codec,
                                   std::optional<int> quality, bool noAlpha);
 
-// Whether the container of `output` can hold an audio stream of ffprobe's codec name unchanged.
+// Whether the container of `output` can hold an audio stream of FFmpeg's codec name unchanged.
 bool ContainerHoldsAudio(const std::string& output, const std::string& audioCodec);
 
 // The --codec names with what each is, for --help.

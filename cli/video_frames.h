@@ -1,21 +1,16 @@
-// Video in and out through ffmpeg, when it is installed: frames travel as raw RGBA through a
-// pipe (rgba64le for 16 bits), so no codec code lives in this tool. A video is read at a
-// constant frame rate, as ffmpeg's fps filter makes one (frames repeated or dropped), counted
-// before the render starts, and written at the same rate with the container's codec.
+// Video out through ffmpeg, when it is installed: frames travel as raw RGBA through a pipe
+// (rgba64le for 16 bits), written at the input's rate with the container's codec. Video is
+// read in the tool's own process (video/video_source.h).
 #pragma once
 
 #include "cli/frame_io.h"
 
 namespace afterglaze::cli {
 
-// Frames of a video are numbered from 0. `fps` replaces the video's own rate.
-std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path,
-                                             std::optional<FrameRange> frames, int depth,
-                                             std::optional<FrameRate> fps);
 std::unique_ptr<FrameSink> OpenVideoSink(const std::string& path, const VideoOutput& video,
                                          int depth);
 
-// The ffmpeg (or ffprobe) to run; throws CliError, saying so plainly, when it is not installed.
+// The ffmpeg to run; throws CliError, saying so plainly, when it is not installed.
 std::filesystem::path RequireFfmpegTool(const std::string& tool, const std::string& file,
                                         const std::string& forWhat);
 

@@ -1,7 +1,7 @@
-// Video through a real ffmpeg and ffprobe: every frame in time at a constant rate kept as a
-// ratio, codecs and alpha per container, audio carried over, --frames counted from 0. Stand-in
-// scripts remain only for what a real ffmpeg does not do on demand: deliver too few or too
-// many frames, fail an encode, or stall while a signal arrives.
+// Video through the tool's own reading and a real ffmpeg's writing: every frame in time at a
+// constant rate kept as a ratio, codecs and alpha per container, audio carried over, --frames
+// counted from 0. A stand-in script remains only for what a real ffmpeg does not do on demand:
+// fail an encode. Reading's own cases are in cli_video_read_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -73,13 +73,19 @@ std::map<std::string, std::string> Probe(const std::filesystem::path& file, cons
 // ffmpeg's own constant-rate decoding of `file`: the frames the tool must render, as RGBA.
 std::vector<std::vector<uint8_t>> DecodeAtRate(const std::filesystem::path& file,
                                                const std::string& rate, int width, int height) {
+    // Converted to argb, the order the host keeps: libswscale rounds YUV to RGB a little
+    // differently for each packing, and the tool converts to the host's.
     const std::string raw = RunFfmpegTool(
         "ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(), "-vf", "fps=" + rate,
-                   "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+                   "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "argb", "-"});
     const size_t size = size_t(width) * height * 4;
     std::vector<std::vector<uint8_t>> frames;
     for (size_t at = 0; at + size <= raw.size(); at += size) {
-        frames.emplace_back(raw.begin() + at, raw.begin() + at + size);
+        std::vector<uint8_t>& frame = frames.emplace_back();
+        for (size_t p = at; p < at + size; p += 4) {
+            frame.insert(frame.end(), {uint8_t(raw[p + 1]), uint8_t(raw[p + 2]),
+                                       uint8_t(raw[p + 3]), uint8_t(raw[p])});
+        }
     }
     return frames;
 }
@@ -361,8 +367,8 @@ TEST_F(RealFfmpeg, NamesReachFfmpegAsGiven) {
     EXPECT_EQ(CountEntries(out_), 1);  // nothing but the finished video
 }
 
-// Stand-ins for ffprobe and ffmpeg: a 4x3 clip announced at 3 frames whose decoder delivers
-// what a test prepares; the encoder is the real ffmpeg unless a test makes it fail.
+// A stand-in for the ffmpeg that encodes: the real one unless a test makes it fail. The input
+// is a real 4x4 clip of 3 frames, read in the tool's own process.
 class StandInFfmpeg : public ::testing::Test {
   protected:
     static constexpr int kFrameBytes = 4 * 3 * 4;
@@ -370,7 +376,8 @@ class StandInFfmpeg : public ::testing::Test {
     void SetUp() override {
         std::filesystem::create_directory(bin_);
         std::filesystem::create_directory(out_);
-        testing::WriteBytes(input_, {0});
+        MakeVideo({"-f", "lavfi", "-i", "testsrc=size=4x4:rate=30000/1001", "-frames:v", "3",
+                   "-c:v", "libx264", "-pix_fmt", "yuv444p", input_.string()});
         WriteScript("ffprobe",
                     "case \" $* \" in *\" a:0 \"*) exit 0;; esac\n"
                     "printf 'width=4\\nheight=3\\nr_frame_rate=30000/1001\\ncodec_name=raw\\n'\n");
@@ -425,23 +432,6 @@ class StandInFfmpeg : public ::testing::Test {
     std::string encoder_;
 };
 
-TEST_F(StandInFfmpeg, ADecoderThatDeliversOtherThanAnnouncedIsAnErrorNamingTheFrame) {
-    const std::string in = input_.string();
-    for (auto [frames, message] :
-         {std::pair{2, in + ": the decoder ended before " + in + " frame 2 of the 3 announced"},
-          {4, in + ": the decoder delivers more than the 3 frames announced; " + in +
-                  " frame 3 is one too many"}}) {
-        SetDecoder(frames, "");
-        for (const char* output : {"f.%04d.png", "t.mov"}) {
-            const auto result =
-                RunTool(RenderArgs((out_ / output).string()), dir_.path(), SearchPath());
-            EXPECT_EQ(result.exitCode, 1);
-            EXPECT_EQ(result.err, "afterglaze: " + message + "\n");
-            EXPECT_EQ(CountEntries(out_), 0);
-        }
-    }
-}
-
 TEST_F(StandInFfmpeg, AFailedEncodeShowsFfmpegsLastLineAndLeavesNothing) {
     SetEncoder("cat > /dev/null\necho 'first detail' >&2\necho 'Conversion failed!' >&2\nexit 1");
     const auto output = out_ / "t.mov";
@@ -450,51 +440,6 @@ TEST_F(StandInFfmpeg, AFailedEncodeShowsFfmpegsLastLineAndLeavesNothing) {
     EXPECT_EQ(result.err, "afterglaze: " + output.string() +
                               ": ffmpeg could not write the video (ffmpeg: Conversion failed!)\n");
     EXPECT_EQ(CountEntries(out_), 0);
-}
-
-TEST_F(StandInFfmpeg, ASignalEndsTheRenderAsAFailureAndLeavesNothing) {
-    // One frame, then the decoder stalls: the tool is caught in the middle of its render.
-    SetDecoder(1, "exec sleep 30");
-    const auto encoderPidFile = dir_ / "encoder.pid";
-    SetEncoder("echo $$ > '" + encoderPidFile.string() + "'\nexec '" + Tool("ffmpeg").string() +
-               "' \"$@\"");
-    struct Case {
-        int signal;
-        const char* name;
-        const char* output;
-    };
-    for (const Case& c : {Case{SIGTERM, "SIGTERM", "f.%04d.png"}, Case{SIGINT, "SIGINT", "t.mov"},
-                          Case{SIGHUP, "SIGHUP", "f.%04d.png"}}) {
-        std::filesystem::remove(pidFile_);
-        std::filesystem::remove(encoderPidFile);
-        const auto errFile = dir_ / "tool.err";
-        testing::RunningTool tool(RenderArgs((out_ / c.output).string()), SearchPath(), errFile);
-        // The first frame is out (or, for a video, ffmpeg has begun writing the file).
-        // Caught after the first frame: written as a file, or taken by the video encoder.
-        ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(pidFile_); })) << c.name;
-        if (std::string(c.output).ends_with(".png")) {
-            ASSERT_TRUE(testing::WaitFor([&] { return CountEntries(out_) > 0; })) << c.name;
-        } else {
-            ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(encoderPidFile); }));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        kill(tool.pid(), c.signal);
-        EXPECT_EQ(tool.Wait(), 128 + c.signal) << c.name;
-        const auto err = testing::ReadBytes(errFile);
-        EXPECT_EQ(std::string(err.begin(), err.end()),
-                  std::string("afterglaze: interrupted by ") + c.name +
-                      "; the files this render wrote are removed\n");
-        EXPECT_EQ(CountEntries(out_), 0) << c.name << ": " << dir_.Files().back();
-        // The stalled decoder, and the encoder, were ended with the tool.
-        for (const auto& file : {pidFile_, encoderPidFile}) {
-            if (!std::filesystem::exists(file)) continue;
-            pid_t child = 0;
-            std::ifstream(file) >> child;
-            ASSERT_GT(child, 0);
-            EXPECT_TRUE(testing::WaitFor([&] { return kill(child, 0) != 0; }))
-                << c.name << " " << file;
-        }
-    }
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The table through which the tool reaches its video code. FFmpeg's libraries, and all that
+// they bring, live in afterglaze_video.so beside the tool, which is loaded the first time a
+// video is read or written, so that a render of stills does not pay for binding them.
+//
+// As with the still-image library (stills/stills_library.h), both sides are built together,
+// so the table passes the tool's own types, and CliError crosses it as it does when linked in.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/frame_io.h"
+#include "cli/video/video_reader.h"
+
+namespace afterglaze::cli {
+
+// Raised whenever the table or a type it passes changes.
+inline constexpr int kVideoLibraryVersion = 1;
+
+struct VideoLibrary {
+    int version;
+    // Opens and checks the video, counting its frames; throws CliError.
+    std::unique_ptr<VideoReader> (*openSource)(const VideoRequest& request);
+    // The video output; null while outputs are written by the tool itself (video_frames.h).
+    std::unique_ptr<FrameSink> (*openSink)(const std::string& path, const VideoOutput& video,
+                                           int depth);
+};
+
+}  // namespace afterglaze::cli
+
+// The library's one export.
+extern "C" const afterglaze::cli::VideoLibrary* afterglaze_video_library();
