@@ -150,6 +150,27 @@ done
 grep -qs "chunk 46-60: pre-roll of [0-9]* frames from frame" "$tmp"/logs/afterglaze-*_3.out ||
   fail "the last chunk's log in --logs does not give its pre-roll"
 
+# A video with sound: the chunks go through a PNG sequence and the final job encodes the video
+# with the input's audio, lossless here so that its frames can be compared.
+ffmpeg -v error -nostdin -f lavfi -i testsrc=size=48x27:rate=24 -f lavfi \
+  -i sine=frequency=440:sample_rate=48000 -t 2.5 -c:v ffv1 -c:a flac "$tmp/plate.mkv"
+"$tool" render "$tmp/plate.mkv" -o "$tmp/whole/plate.mkv" --codec ffv1 -q "${options[@]}"
+submitted=$(timeout 180 "$farm" "$tmp/plate.mkv" -o "$tmp/farm out/plate.mkv" --codec ffv1 \
+  --chunk-size 15 --wait --tool "$tool" --logs "$tmp/logs" "${options[@]}") ||
+  fail "the farm render of a video failed: $submitted"
+streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$tmp/farm out/plate.mkv")
+[ "$streams" = $'ffv1\nflac' ] || fail "the farm's video holds the streams: $streams"
+mkdir -p "$tmp/frames/whole" "$tmp/frames/farm"
+ffmpeg -v error -nostdin -i "$tmp/whole/plate.mkv" "$tmp/frames/whole/%02d.png"
+ffmpeg -v error -nostdin -i "$tmp/farm out/plate.mkv" "$tmp/frames/farm/%02d.png"
+[ "$(find "$tmp/frames/farm" -name '*.png' | wc -l)" -eq 60 ] || fail "the farm's video lacks frames"
+for number in $(seq -f %02g 1 60); do
+  idiff -q -fail 0.0045 -warn 0.0045 "$tmp/frames/whole/$number.png" \
+    "$tmp/frames/farm/$number.png" >/dev/null ||
+    fail "frame $number of the farm's video differs from the one-piece render's"
+done
+[ -z "$(find "$tmp/farm out" -name '.afterglaze-farm*')" ] || fail "the farm left its folder"
+
 # A damaged frame in the third chunk: that chunk fails, the final job fails, and the output
 # folder keeps what it held, with no hidden folder left.
 broken="$tmp/broken shot"
