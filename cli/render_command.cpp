@@ -1,5 +1,5 @@
 // afterglaze render: every input frame through one effect instance, in order, the first at
-// time 0.
+// time 0; a chunk of a shot (render_chunk.h) keeps the shot's times and writes only its frames.
 #include <unistd.h>
 
 #include <mutex>

@@ -2,7 +2,7 @@
 # Renders a shot on a Slurm cluster in chunks that join without a seam:
 #
 #     scripts/slurm-render.sh INPUT -o OUTPUT --chunk-size N [--wait] [--tool PATH]
-#                             [--logs DIR] [render options]
+#                             [--logs DIR] [--cpus-per-chunk N] [render options]
 #
 # One job array renders the chunks, a task per chunk, each with
 # `afterglaze render INPUT -o ... --chunk A-B [render options]` (its pre-roll is the tool's),
@@ -16,7 +16,10 @@
 # every frame is in place). The render options are those of afterglaze render; --frames is
 # refused, since the farm renders the whole shot. The tool is `afterglaze` from PATH unless
 # --tool names it; job logs go to --logs DIR (default: the current folder, as Slurm's are).
-# sbatch's own settings (partition, account, time) come from its SBATCH_* variables.
+# Each chunk asks for --cpus-per-chunk CPUs (default 1) and renders on as many threads unless
+# --threads says otherwise. The jobs run in the current folder, so relative names in the
+# options mean what they mean here. sbatch's own settings (partition, account, time) come from
+# its SBATCH_* variables.
 set -euo pipefail
 
 die() {
@@ -150,7 +153,7 @@ case "${1:-}" in
 esac
 
 # Submission.
-input="" output="" size="" wait=no tool=afterglaze logs=$PWD
+input="" output="" size="" wait=no tool=afterglaze logs=$PWD cpus=1 threads=no
 render=() # options for every chunk
 encode_options=() # for a video output, the options of its encode
 while (($#)); do
@@ -165,6 +168,8 @@ while (($#)); do
     --tool=*) tool=${arg#*=} ;;
     --logs) logs=${2?--logs needs a value}; shift ;;
     --logs=*) logs=${arg#*=} ;;
+    --cpus-per-chunk) cpus=${2?--cpus-per-chunk needs a value}; shift ;;
+    --cpus-per-chunk=*) cpus=${arg#*=} ;;
     --frames | --frames=* | --chunk | --chunk=*)
       die "$arg: the farm renders the whole shot in chunks of --chunk-size" ;;
     --codec | --quality | --fps)
@@ -177,7 +182,9 @@ while (($#)); do
     --no-alpha | --no-audio) encode_options+=("$arg") ;;
     --depth) encode_options+=("$arg" "${2?}"); render+=("$arg" "$2"); shift ;;
     --depth=*) encode_options+=("$arg"); render+=("$arg") ;;
-    --transfer | --accumulation | --clear-to | --module | --threads | --compression | --preroll)
+    --threads | --threads=*) threads=yes; render+=("$arg")
+      [ "$arg" = --threads ] && { render+=("${2?--threads needs a value}"); shift; } ;;
+    --transfer | --accumulation | --clear-to | --module | --compression | --preroll)
       render+=("$arg" "${2?$arg needs a value}"); shift ;;
     -q | --quiet) ;;
     -*) render+=("$arg") ;;
@@ -190,6 +197,8 @@ done
 [ -n "$input" ] || die "needs an INPUT"
 [ -n "$output" ] || die "needs -o OUTPUT"
 [[ $size =~ ^[1-9][0-9]{0,8}$ ]] || die "--chunk-size needs a whole number of frames above 0"
+[[ $cpus =~ ^[1-9][0-9]{0,3}$ ]] || die "--cpus-per-chunk needs a whole number above 0"
+[ "$threads" = yes ] || render+=(--threads "$cpus")
 command -v sbatch >/dev/null || die "sbatch is not in PATH: this needs a Slurm cluster"
 tool_path=$(command -v -- "$tool") || die "$tool: no such tool; name afterglaze with --tool"
 tool_path=$(realpath -- "$tool_path")
@@ -244,13 +253,13 @@ echo "$frames" >"$work/frames.txt"
 
 self=$(realpath -- "${BASH_SOURCE[0]}")
 array=$(sbatch --parsable --job-name=afterglaze-chunks --array="0-$((chunks - 1))" \
-  --output="$logs/afterglaze-%A_%a.out" --chdir="$logs" \
+  --cpus-per-task="$cpus" --output="$logs/afterglaze-%A_%a.out" --chdir="$PWD" \
   "$self" run-chunk "$tool_path" "$work" "$first" "$last" "$size" "$input" "$chunk_output" \
   "${render[@]}") || { rm -rf -- "$work"; die "sbatch refused the chunks"; }
 array=${array%%;*}
 # afterany, not afterok: the final job must run to fail, and clean up, when a chunk fails.
 final=$(sbatch --parsable --job-name=afterglaze-final --dependency="afterany:$array" \
-  --output="$logs/afterglaze-%j.out" --chdir="$logs" \
+  --output="$logs/afterglaze-%j.out" --chdir="$PWD" \
   "$self" finish "$tool_path" "$work" "$chunks" "$output" "$input" "${encode_options[@]}") ||
   {
     scancel "$array" || true

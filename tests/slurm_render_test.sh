@@ -129,6 +129,23 @@ mkdir -p "$shot"
 cp "$tmp"/demo/8bit/source/frame.*.png "$shot/"
 options=(--transfer "Blend - Classic" --accumulation 40 --threads 1)
 
+# Mistakes are refused before anything is submitted.
+mistake() {
+  local expected=$1 status=0 err
+  shift
+  err=$("$farm" "$@" 2>&1 >/dev/null) || status=$?
+  if [ "$status" -ne 2 ] || [ "$err" != "slurm-render.sh: $expected" ]; then
+    fail "$* gave status $status and \"$err\", not 2 and \"$expected\""
+  fi
+}
+mistake "--chunk-size needs a whole number of frames above 0" "$shot/frame.%04d.png" \
+  -o "$tmp/x.%04d.png" --chunk-size 0
+mistake "--frames: the farm renders the whole shot in chunks of --chunk-size" \
+  "$shot/frame.%04d.png" -o "$tmp/x.%04d.png" --chunk-size 10 --frames 1-10
+mistake "$tmp/x.png: name a frame sequence (shot.%04d.png) or a video as the output" \
+  "$shot/frame.%04d.png" -o "$tmp/x.png" --chunk-size 10 --tool "$tool"
+[ -z "$(squeue -h)" ] || fail "a mistake submitted jobs: $(squeue -h)"
+
 # One piece, and the farm's four chunks of 15.
 mkdir -p "$tmp/whole" "$tmp/farm out" "$tmp/logs"
 "$tool" render "$shot/frame.%04d.png" -o "$tmp/whole/trail.%04d.png" -q "${options[@]}"
