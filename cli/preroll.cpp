@@ -21,7 +21,8 @@ double SurvivingShare(const AccumulationCurve& curve, int frame, SurvivalRule ru
 
 Preroll AutoPreroll(const AccumulationCurve& curve, int chunkFirst, TrailArithmetic arithmetic,
                     int depth) {
-    if (arithmetic.keepsColourUnderNoAlpha && chunkFirst > 0) {
+    if (chunkFirst <= 0) return {0, Preroll::Reason::ShotStart};
+    if (arithmetic.keepsColourUnderNoAlpha) {
         return {chunkFirst, Preroll::Reason::KeepsColour};
     }
     const bool magnifies = arithmetic.magnifies;
@@ -36,7 +37,9 @@ Preroll AutoPreroll(const AccumulationCurve& curve, int chunkFirst, TrailArithme
         // Rounded to nearest with ties up, a trail keeping half of itself holds one code value
         // for ever, which is as bad as any value for a mode that divides by the alpha.
         const bool holds = magnifies ? share >= 0.5 : share > 0.5;
-        if (holds && share < 1.0) return {chunkFirst, Preroll::Reason::Rounding};
+        if (holds && share < 1.0) {
+            return {chunkFirst, held ? Preroll::Reason::HeldAtFull : Preroll::Reason::Rounding};
+        }
         held = held || share >= 1.0;
         weight *= share;
         if (weight < forgotten) return {frames, Preroll::Reason::Forgotten};

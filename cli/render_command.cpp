@@ -187,7 +187,12 @@ int RunRender(const RenderOptions& options) {
     RefuseOverwritingInputs(source->Files(), sink->FilesFor(numbers));
 
     ProgressReporter progress(stderr, source->Count(), options.quiet, isatty(STDERR_FILENO));
-    if (chunk && !options.quiet) progress.Message(DescribeChunk(options, *chunk));
+    // A pre-roll that takes the whole shot before the chunk is said even when quiet: it is
+    // what the chunk costs.
+    const bool wholeShot = chunk && (chunk->reason == Preroll::Reason::HeldAtFull ||
+                                     chunk->reason == Preroll::Reason::Rounding ||
+                                     chunk->reason == Preroll::Reason::KeepsColour);
+    if (chunk && (!options.quiet || wholeShot)) progress.Message(DescribeChunk(options, *chunk));
     try {
         RenderFrames(*source, *sink, layer, options, depth, progress, timeZero, preroll);
     } catch (...) {

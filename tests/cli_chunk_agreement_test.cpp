@@ -3,7 +3,9 @@
 // choice at both depths and for still and keyframed Accumulation. The renders run in this
 // process through the render command itself, on the demo clip (motion and a transparent band).
 // The table printed gives each case's pre-roll, largest difference and share of changed pixels.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -149,10 +151,20 @@ TEST(ChunkAgreement, ChunksWithAutomaticPrerollGiveTheOnePieceFrames) {
             }
         }
     };
+    // The renders' notes on their pre-rolls go to a file, so that the table stands out.
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    const int notes = open((dir / "notes.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(notes, 0);
+    dup2(notes, STDERR_FILENO);
+    close(notes);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
     for (std::thread& worker : workers) worker.join();
+    std::fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
 
     std::printf("%-26s %5s %-24s %-16s %10s %9s\n", "Transfer", "depth", "Accumulation", "pre-roll",
                 "largest", "changed");

@@ -52,6 +52,8 @@ const PrerollCase kCases[] = {
     {"a curve held at 100 % keeps everything", "0=100,60=100,61=40", kClassic, 8, 62, 62,
      R::HeldAtFull},
     {"Blend frozen at 100 %", "100", kBlend, 16, 40, 40, R::HeldAtFull},
+    {"100 % before the chunk comes first, though the rising curve before it keeps more than half",
+     "0=50,50=100", kClassic, 8, 89, 89, R::HeldAtFull},
     {"Composite Under - Classic keeps colour under no alpha", "10", kUnderClassic, 8, 40, 40,
      R::KeepsColour},
 };
