@@ -28,8 +28,8 @@ void SetChoiceAsTyped(const HostedEffect& effect, HostedLayer& layer, const std:
 }
 
 // The rate, codec and audio of a video output: the input's rate and audio where there are
-// and the container can hold the audio as it is.
-// A chunk's audio starts at its first written frame, after the pre-roll.
+// and the container can hold the audio as it is. A chunk's audio starts at its first written
+// frame, after the `preroll` frames.
 VideoOutput PlanVideoOutput(const RenderOptions& options,
                             const std::optional<VideoEncoding>& encoding, const FrameSource& source,
                             int preroll) {
@@ -83,8 +83,8 @@ std::string SizeText(int width, int height) {
 }
 
 // Every frame through the one layer, in order; frames read ahead and written behind on the
-// other threads (frame_pipeline.h).
-// The first `preroll` frames only build the trail: rendered, never converted nor written.
+// other threads (frame_pipeline.h). The first `preroll` frames only build the trail: they are
+// rendered, never converted nor written.
 void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
                   const RenderOptions& options, int depth, ProgressReporter& progress,
                   int timeZeroNumber, int preroll) {
