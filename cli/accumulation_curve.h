@@ -1,6 +1,7 @@
 // The Accumulation value over the frames of a render: one percentage, or keyframes
 // "FRAME=PERCENT,..." with linear steps between them, as the animated slider would give.
-// Frames count from the first rendered frame (0), which the effect sees at time 0.
+// Frames count from the first rendered frame (0), which the effect sees at time 0; for a chunk
+// of a shot, from the shot's first frame.
 #pragma once
 
 #include <string>

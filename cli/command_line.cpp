@@ -82,6 +82,14 @@ int ParseCount(const std::string& option, const std::string& text, int low, int 
     return std::stoi(text);
 }
 
+int ParsePreroll(const std::string& text) {
+    static const std::regex kInteger(R"([0-9]{1,9})");
+    if (!std::regex_match(text, kInteger)) {
+        throw UsageError("--preroll " + text + ": must be a number of frames or auto");
+    }
+    return std::stoi(text);
+}
+
 void ParseSize(const std::string& text, DemoOptions& options) {
     std::smatch match;
     static const std::regex kSize(R"(([0-9]{1,5})x([0-9]{1,5}))");
@@ -96,6 +104,7 @@ RenderOptions ParseRender(ArgumentReader& reader) {
     RenderOptions options;
     std::vector<std::string> positional;
     bool haveOutput = false;
+    bool havePreroll = false;
     while (!reader.Done()) {
         const std::string arg = reader.Next();
         if (arg == "-o" || arg == "--output") {
@@ -109,6 +118,13 @@ RenderOptions ParseRender(ArgumentReader& reader) {
             options.clearTo = reader.Value();
         } else if (arg == "--frames") {
             options.frames = ParseFrameRange(reader.Value());
+        } else if (arg == "--chunk") {
+            options.chunk = ParseFrameRange(reader.Value(), "--chunk");
+        } else if (arg == "--preroll") {
+            const std::string value = reader.Value();
+            options.preroll =
+                value == "auto" ? std::nullopt : std::optional<int>(ParsePreroll(value));
+            havePreroll = true;
         } else if (arg == "--depth") {
             options.depth = ParseDepth(reader.Value());
         } else if (arg == "--fps") {
@@ -145,6 +161,12 @@ RenderOptions ParseRender(ArgumentReader& reader) {
     if (positional.empty()) throw UsageError("render needs an INPUT");
     if (positional.size() > 1) reader.Unknown(positional[1]);
     if (!haveOutput || options.output.empty()) throw UsageError("render needs -o OUTPUT");
+    if (options.chunk && options.frames) {
+        throw UsageError(
+            "--chunk and --frames cannot go together: --chunk renders a part of the "
+            "whole shot, --frames a shot of its own");
+    }
+    if (havePreroll && !options.chunk) throw UsageError("--preroll needs --chunk");
     options.input = positional[0];
     return options;
 }
@@ -231,10 +253,17 @@ render options:
                            and spaces or hyphens between words, do not matter
   --accumulation PERCENT   how much of the trail survives each frame, 0 to 100 (default 75),
                            or keyframes FRAME=PERCENT,... such as 0=75,48=95, linear between
-                           keys, frames counted from the first rendered frame
+                           keys, frames counted from the first rendered frame (from the
+                           shot's first with --chunk)
   --clear-to MODE          what the trail starts from: transparent (default) or
                            current-frame, the module's Clear To choices
-  --frames FIRST-LAST      render only these frame numbers
+  --frames FIRST-LAST      render only these frame numbers, the first of them at time 0
+  --chunk FIRST-LAST       render a part of the shot for a render farm: time and keyframes
+                           count from the shot's first frame, only FIRST to LAST are
+                           written, and the trail is built over pre-roll frames before FIRST
+  --preroll FRAMES|auto    with --chunk: the frames rendered before FIRST and not written
+                           (default auto: as many as the trail needs to forget the frames
+                           before them, at most back to the shot's first frame)
   --allow-gaps             render a sequence with missing frame numbers
   --depth 8|16             bits per channel of the render (default: the first frame's)
   --fps RATE               frame rate at which a video input is read and a video output

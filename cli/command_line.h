@@ -23,6 +23,11 @@ struct RenderOptions {
     AccumulationCurve accumulation;
     std::optional<std::string> clearTo;
     std::optional<FrameRange> frames;
+    // A part of the whole shot (render_chunk.h): time and keyframes count from the shot's
+    // first frame, and the trail is built over `preroll` frames before it (unset: as many as
+    // the trail needs), which are rendered but not written.
+    std::optional<FrameRange> chunk;
+    std::optional<int> preroll;
     std::optional<int> depth;  // 8 or 16; by default the first input frame's
     // A video input is read at this rate, and a video output written at it; by default the
     // input video's, else 24.

@@ -33,15 +33,15 @@ std::string DescribeMissing(const std::vector<int>& frames, int first, int last)
 
 }  // namespace
 
-FrameRange ParseFrameRange(const std::string& text) {
+FrameRange ParseFrameRange(const std::string& text, const std::string& option) {
     std::smatch match;
     static const std::regex kRange(R"(([0-9]{1,9})-([0-9]{1,9}))");
     if (!std::regex_match(text, match, kRange)) {
-        throw UsageError("--frames " + text + ": expected FIRST-LAST, for example 1-48");
+        throw UsageError(option + " " + text + ": expected FIRST-LAST, for example 1-48");
     }
     FrameRange range{std::stoi(match[1].str()), std::stoi(match[2].str())};
     if (range.last < range.first) {
-        throw UsageError("--frames " + text + ": the last frame comes before the first");
+        throw UsageError(option + " " + text + ": the last frame comes before the first");
     }
     return range;
 }

@@ -14,8 +14,8 @@ struct FrameRange {
     int last = 0;
 };
 
-// "FIRST-LAST" as given to --frames; throws UsageError otherwise.
-FrameRange ParseFrameRange(const std::string& text);
+// "FIRST-LAST" as given to --frames (or `option`); throws UsageError otherwise.
+FrameRange ParseFrameRange(const std::string& text, const std::string& option = "--frames");
 
 // The frame numbers of `pattern` found in its directory, ascending, restricted to `range`.
 // Throws CliError when none exists, and when a number is missing between the first and the last

@@ -1,5 +1,5 @@
 // afterglaze render: every input frame through one effect instance, in order, the first at
-// time 0.
+// time 0; a chunk of a shot (render_chunk.h) keeps the shot's times and writes only its frames.
 #include <unistd.h>
 
 #include <mutex>
@@ -15,6 +15,7 @@
 #include "cli/module_file.h"
 #include "cli/output_checks.h"
 #include "cli/progress.h"
+#include "cli/render_chunk.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -27,18 +28,23 @@ void SetChoiceAsTyped(const HostedEffect& effect, HostedLayer& layer, const std:
 }
 
 // The rate, codec and audio of a video output: the input's rate and audio where there are
-// and the container can hold the audio as it is.
+// and the container can hold the audio as it is. A chunk's audio starts at its first written
+// frame, after the `preroll` frames.
 VideoOutput PlanVideoOutput(const RenderOptions& options,
-                            const std::optional<VideoEncoding>& encoding,
-                            const FrameSource& source) {
+                            const std::optional<VideoEncoding>& encoding, const FrameSource& source,
+                            int preroll) {
     VideoOutput video;
     video.rate = options.fps.value_or(source.Rate().value_or(FrameRate{24, 1}));
     video.colour = source.Colour();
     video.sampleAspect = source.Aspect();
     if (!encoding) return video;
     video.encoding = *encoding;
-    const std::optional<AudioTrack> audio = source.Audio();
+    std::optional<AudioTrack> audio = source.Audio();
     if (!audio || options.noAudio) return video;
+    if (preroll > 0 && source.Rate()) {
+        audio->start = source.Rate()->SecondsAt(source.NumberAt(preroll));
+        audio->duration = source.Rate()->SecondsAt(source.Count() - preroll);
+    }
     if (ContainerHoldsAudio(options.output, audio->codec)) {
         video.audio = audio;
     } else {
@@ -77,13 +83,14 @@ std::string SizeText(int width, int height) {
 }
 
 // Every frame through the one layer, in order; frames read ahead and written behind on the
-// other threads (frame_pipeline.h).
+// other threads (frame_pipeline.h). The first `preroll` frames only build the trail: they are
+// rendered, never converted nor written.
 void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
-                  const RenderOptions& options, int depth, ProgressReporter& progress) {
+                  const RenderOptions& options, int depth, ProgressReporter& progress,
+                  int timeZeroNumber, int preroll) {
     std::mutex progressMutex;  // stages on several threads report
     int previousWidth = 0;
     int previousHeight = 0;
-    const int firstNumber = source.NumberAt(0);
     FrameStages stages;
     stages.readsInAnyOrder = source.ReadsInAnyOrder();
     stages.writesInAnyOrder = sink.WritesInAnyOrder();
@@ -107,14 +114,21 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
         }
         previousWidth = input.width();
         previousHeight = input.height();
-        // Frames count from the first rendered one, with gaps kept: time follows the numbers.
-        const int frame = source.NumberAt(i) - firstNumber;
+        // Frames count from the one at time 0, with gaps kept: time follows the numbers.
+        const int frame = source.NumberAt(i) - timeZeroNumber;
         output.Reshape("the output", input.width(), input.height(), depth);
         layer.SetAccumulation(options.accumulation.FixedAt(frame));
-        layer.Render(input.world(), output.world(), frame);
+        // A chunk's first frame reaches the effect as the start of a layer, so that its trail
+        // starts from Clear To as the shot's did, not from a new, uninitialised image.
+        layer.Render(input.world(), output.world(), i == 0 ? 0 : frame);
     };
     int written = 0;
     stages.write = [&](int i, const HostFrame& output) {
+        if (i < preroll) {
+            std::lock_guard lock(progressMutex);
+            progress.FrameDone();
+            return;
+        }
         sink.Write(source.NumberAt(i), output, LaneOf(i, slots));
         std::lock_guard lock(progressMutex);
         progress.FrameDone();
@@ -148,19 +162,39 @@ int RunRender(const RenderOptions& options) {
     SetChoiceAsTyped(effect, layer, "Transfer", "--transfer", options.transfer);
     SetChoiceAsTyped(effect, layer, "Clear To", "--clear-to", options.clearTo);
 
-    auto source = OpenFrameSource(options.input, options.frames, options.allowGaps, options.fps,
-                                  options.threads);
-    const int depth = options.depth.value_or(source->NativeDepth());
-    const VideoOutput video = PlanVideoOutput(options, encoding, *source);
+    // A chunk reads its pre-roll too, and counts time from the shot's first frame.
+    std::optional<ChunkPlan> chunk;
+    std::optional<FrameRange> read = options.frames;
+    std::optional<int> shotDepth = options.depth;
+    if (options.chunk) {
+        chunk = PlanChunkRender(options, effect);
+        shotDepth = chunk->depth;
+        read = chunk->read;
+    }
+    auto source =
+        OpenFrameSource(options.input, read, options.allowGaps, options.fps, options.threads);
+    int preroll = 0;
+    while (chunk && preroll < source->Count() && source->NumberAt(preroll) < options.chunk->first) {
+        ++preroll;
+    }
+    const int timeZero = chunk ? chunk->shotFirst : source->NumberAt(0);
+    const int depth = shotDepth.value_or(source->NativeDepth());
+    const VideoOutput video = PlanVideoOutput(options, encoding, *source, preroll);
     const StillWriteOptions still{options.compression, options.noAlpha, source->Metadata()};
-    auto sink = OpenFrameSink(options.output, source->Count(), video, depth, still);
+    auto sink = OpenFrameSink(options.output, source->Count() - preroll, video, depth, still);
     std::vector<int> numbers;
-    for (int i = 0; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));
+    for (int i = preroll; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));
     RefuseOverwritingInputs(source->Files(), sink->FilesFor(numbers));
 
     ProgressReporter progress(stderr, source->Count(), options.quiet, isatty(STDERR_FILENO));
+    // A pre-roll that takes the whole shot before the chunk is said even when quiet: it is
+    // what the chunk costs.
+    const bool wholeShot = chunk && (chunk->reason == Preroll::Reason::HeldAtFull ||
+                                     chunk->reason == Preroll::Reason::Rounding ||
+                                     chunk->reason == Preroll::Reason::KeepsColour);
+    if (chunk && (!options.quiet || wholeShot)) progress.Message(DescribeChunk(options, *chunk));
     try {
-        RenderFrames(*source, *sink, layer, options, depth, progress);
+        RenderFrames(*source, *sink, layer, options, depth, progress, timeZero, preroll);
     } catch (...) {
         sink->Abandon();
         progress.Finish();

@@ -7,7 +7,8 @@
 demo_packages=(cmake ninja-build g++ pkgconf libpng-dev libopenimageio-dev libdeflate-dev
                libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev)
 test_packages=("${demo_packages[@]}" clang clang-format libclang-rt-14-dev libgtest-dev
-               libbenchmark-dev g++-mingw-w64-x86-64-posix wine wine64 ffmpeg)
+               libbenchmark-dev g++-mingw-w64-x86-64-posix wine wine64 ffmpeg
+               slurm-wlm munge openimageio-tools)
 
 # Installs the packages of the list that are missing when run as root; otherwise prints the
 # one command that installs them and stops the calling script.

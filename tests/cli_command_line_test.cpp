@@ -52,6 +52,18 @@ TEST(CommandLine, RenderTakesEveryOptionInBothSpellings) {
     EXPECT_TRUE(options.noAlpha);
 }
 
+TEST(CommandLine, ChunkTakesARangeAndAPrerollThatDefaultsToAuto) {
+    const RenderOptions automatic = ParseRender({"--chunk", "31-60"});
+    ASSERT_TRUE(automatic.chunk);
+    EXPECT_EQ(automatic.chunk->first, 31);
+    EXPECT_EQ(automatic.chunk->last, 60);
+    EXPECT_FALSE(automatic.preroll);
+    EXPECT_FALSE(automatic.frames);
+    EXPECT_FALSE(ParseRender({"--chunk=31-60", "--preroll=auto"}).preroll);
+    EXPECT_EQ(ParseRender({"--preroll", "0", "--chunk", "1-1"}).preroll, 0);
+    EXPECT_EQ(ParseRender({"--chunk", "31-60", "--preroll", "250"}).preroll, 250);
+}
+
 TEST(CommandLine, DemoAndInfo) {
     const auto demo = std::get<DemoOptions>(Parse({"demo"}));
     EXPECT_EQ(demo.outputDir, "out/demo");
@@ -119,6 +131,19 @@ const BadCommandLine kMistakes[] = {
      "--frames 9-3: the last frame comes before the first"},
     {{"render", "a.png", "-o", "b.png", "--frames", "all"},
      "--frames all: expected FIRST-LAST, for example 1-48"},
+    {{"render", "a.png", "-o", "b.png", "--chunk", "60-31"},
+     "--chunk 60-31: the last frame comes before the first"},
+    {{"render", "a.png", "-o", "b.png", "--chunk", "31"},
+     "--chunk 31: expected FIRST-LAST, for example 1-48"},
+    {{"render", "a.png", "-o", "b.png", "--chunk", "1-30", "--frames", "1-30"},
+     "--chunk and --frames cannot go together: --chunk renders a part of the whole shot, "
+     "--frames a shot of its own"},
+    {{"render", "a.png", "-o", "b.png", "--preroll", "10"}, "--preroll needs --chunk"},
+    {{"render", "a.png", "-o", "b.png", "--preroll", "auto"}, "--preroll needs --chunk"},
+    {{"render", "a.png", "-o", "b.png", "--chunk", "1-30", "--preroll", "-3"},
+     "--preroll -3: must be a number of frames or auto"},
+    {{"render", "a.png", "-o", "b.png", "--chunk", "1-30", "--preroll", "long"},
+     "--preroll long: must be a number of frames or auto"},
     {{"render", "a.png", "-o", "b.png", "--fps", "0"},
      "--fps 0: must be a number of frames per second above 0, such as 25, 29.97 or 30000/1001"},
     {{"render", "a.png", "-o", "b.png", "--fps", "30000/0"}, "--fps 30000/0: must be a number..."},
