@@ -1,7 +1,7 @@
-// Video in and out through ffmpeg, when it is installed: frames travel as raw RGBA through a
-// pipe (rgba64le for 16 bits), so no codec code lives in this tool. A video is read at a
-// constant frame rate, as ffmpeg's fps filter makes one (frames repeated or dropped), counted
-// before the render starts, and written at the same rate with the container's codec.
+// Video in through ffmpeg, when it is installed: frames travel as raw RGBA through a pipe
+// (rgba64le for 16 bits). A video is read at a constant frame rate, as ffmpeg's fps filter
+// makes one (frames repeated or dropped), counted before the render starts. Video out is
+// cli/video/video_sink.h.
 #pragma once
 
 #include "cli/frame_io.h"
@@ -12,8 +12,6 @@ namespace afterglaze::cli {
 std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path,
                                              std::optional<FrameRange> frames, int depth,
                                              std::optional<FrameRate> fps);
-std::unique_ptr<FrameSink> OpenVideoSink(const std::string& path, const VideoOutput& video,
-                                         int depth);
 
 // The ffmpeg (or ffprobe) to run; throws CliError, saying so plainly, when it is not installed.
 std::filesystem::path RequireFfmpegTool(const std::string& tool, const std::string& file,
