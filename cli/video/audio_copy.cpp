@@ -47,11 +47,19 @@ AudioCopy::AudioCopy(const std::string& path, const AudioTrack& track, AVFormatC
     out_->codecpar->codec_tag = 0;  // the output container's own tag for the codec
     out_->time_base = in_->time_base;
 
-    // The window as ffmpeg's -ss and -t take it: from the file's start.
+    // The window on the video's timeline: its first frame is the clip's time 0.
     const AVRational base = in_->time_base;
-    const int64_t origin = opened->start_time == AV_NOPTS_VALUE
-                               ? 0
-                               : av_rescale_q(opened->start_time, AV_TIME_BASE_Q, base);
+    int64_t origin = opened->start_time == AV_NOPTS_VALUE
+                         ? 0
+                         : av_rescale_q(opened->start_time, AV_TIME_BASE_Q, base);
+    for (unsigned i = 0; i < opened->nb_streams; ++i) {
+        const AVStream* stream = opened->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            stream->start_time != AV_NOPTS_VALUE) {
+            origin = av_rescale_q(stream->start_time, stream->time_base, base);
+            break;
+        }
+    }
     windowStart_ = origin + av_rescale(track.start.num, base.den, track.start.den * base.num);
     windowEnd_ =
         windowStart_ + av_rescale(track.duration.num, base.den, track.duration.den * base.num);

@@ -17,6 +17,11 @@ bool SaysFullRange(const VideoEncoding& encoding) {
     return encoder == "libx264" || encoder == "libvpx-vp9";
 }
 
+// MPEG-4 Visual as FFmpeg writes it says nothing of its colour, nor does .avi around it.
+bool SaysMatrix(const VideoEncoding& encoding) {
+    return encoding.EncoderName() != "mpeg4";
+}
+
 bool IsConvertibleMatrix(int matrix) {
     return matrix == AVCOL_SPC_BT709 || matrix == AVCOL_SPC_FCC || matrix == AVCOL_SPC_BT470BG ||
            matrix == AVCOL_SPC_SMPTE170M || matrix == AVCOL_SPC_SMPTE240M ||
@@ -36,7 +41,8 @@ VideoColour TaggedColour(const VideoEncoding& encoding, const VideoColour& input
         tagged.range = AVCOL_RANGE_JPEG;
         return tagged;
     }
-    if (!IsConvertibleMatrix(tagged.matrix)) {
+    // Where there is no matrix to keep, or no way to say it, the one players assume.
+    if (!IsConvertibleMatrix(tagged.matrix) || !SaysMatrix(encoding)) {
         tagged.matrix = height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     }
     const bool full = tagged.range == AVCOL_RANGE_JPEG && SaysFullRange(encoding);

@@ -23,8 +23,9 @@ struct EncoderSettings {
 };
 
 // The colour description an output of `encoding` carries for frames of `input`'s: YUV codecs
-// convert with the input's matrix and range (BT.709 or BT.601 by the height where the input
-// names none, limited range where the codec cannot say full); RGB codecs store RGB. Primaries
+// convert with the input's matrix and range (BT.709 or BT.601 by the height, as players assume,
+// where the input names none or the codec cannot say it; limited range where the codec cannot
+// say full); RGB codecs store RGB. Primaries
 // and transfer stay as they are: nothing converts them. GIF holds no description.
 VideoColour TaggedColour(const VideoEncoding& encoding, const VideoColour& input, int height);
 
