@@ -1,7 +1,8 @@
 // Video through a real ffmpeg and ffprobe: every frame in time at a constant rate kept as a
 // ratio, codecs and alpha per container, audio carried over, --frames counted from 0. Stand-in
 // scripts remain only for what a real ffmpeg does not do on demand: deliver too few or too
-// many frames, fail an encode, or stall while a signal arrives.
+// many frames, or stall while a signal arrives. What the writing does is in
+// cli_video_write_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -214,17 +215,9 @@ TEST_F(RealFfmpeg, WebmKeepsAlphaThatReadsBackAndSaysWhyTheAudioIsLeftOut) {
     EXPECT_GT(transparent, int(back.rgba.size() / 8)) << "alpha lost";
 }
 
-TEST_F(RealFfmpeg, H264RefusesAlphaUnlessToldAndIsHighProfile420) {
+TEST_F(RealFfmpeg, H264IsHighProfile420EvenFromASixteenBitRender) {
     const auto clip = NtscClip();
-    auto result = Render(clip, Out("t.mp4").string());
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "afterglaze: " + Out("t.mp4").string() +
-                              ": frame 0 is partly transparent, which H.264 cannot hold; "
-                              "--no-alpha composites the frames over black, .mov (ProRes 4444) "
-                              "and .webm (VP9) keep the alpha\n");
-    EXPECT_EQ(CountEntries(out_), 0);
-
-    result = Render(clip, Out("t.mp4").string(), {"--no-alpha", "--depth", "16"});
+    auto result = Render(clip, Out("t.mp4").string(), {"--no-alpha", "--depth", "16"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto video = Probe(Out("t.mp4"), "v:0");
     EXPECT_EQ(video.at("codec_name"), "h264");
@@ -362,7 +355,7 @@ TEST_F(RealFfmpeg, NamesReachFfmpegAsGiven) {
 }
 
 // Stand-ins for ffprobe and ffmpeg: a 4x3 clip announced at 3 frames whose decoder delivers
-// what a test prepares; the encoder is the real ffmpeg unless a test makes it fail.
+// what a test prepares.
 class StandInFfmpeg : public ::testing::Test {
   protected:
     static constexpr int kFrameBytes = 4 * 3 * 4;
@@ -375,7 +368,6 @@ class StandInFfmpeg : public ::testing::Test {
                     "case \" $* \" in *\" a:0 \"*) exit 0;; esac\n"
                     "printf 'width=4\\nheight=3\\nr_frame_rate=30000/1001\\ncodec_name=raw\\n'\n");
         SetDecoder(3, "");
-        SetEncoder("exec '" + Tool("ffmpeg").string() + "' \"$@\"");
     }
 
     // The decoder writes `frames` frames, then runs `after`.
@@ -387,18 +379,13 @@ class StandInFfmpeg : public ::testing::Test {
         WriteFfmpeg();
     }
 
-    void SetEncoder(const std::string& body) {
-        encoder_ = body;
-        WriteFfmpeg();
-    }
-
     void WriteFfmpeg() {
         WriteScript("ffmpeg",
                     "case \" $* \" in *\" -progress \"*) "
                     "printf 'frame=3\\nprogress=end\\n'; exit 0;; esac\n"
                     "for a in \"$@\"; do last=\"$a\"; done\n"
                     "if [ \"$last\" = - ]; then\n" +
-                        decoder_ + "\nexit 0\nfi\n" + encoder_ + "\n");
+                        decoder_ + "\nexit 0\nfi\nexit 1\n");
     }
 
     void WriteScript(const std::string& name, const std::string& body) {
@@ -422,7 +409,6 @@ class StandInFfmpeg : public ::testing::Test {
     std::filesystem::path raw_ = dir_ / "frames.rgba";
     std::filesystem::path pidFile_ = dir_ / "decoder.pid";
     std::string decoder_;
-    std::string encoder_;
 };
 
 TEST_F(StandInFfmpeg, ADecoderThatDeliversOtherThanAnnouncedIsAnErrorNamingTheFrame) {
@@ -442,22 +428,9 @@ TEST_F(StandInFfmpeg, ADecoderThatDeliversOtherThanAnnouncedIsAnErrorNamingTheFr
     }
 }
 
-TEST_F(StandInFfmpeg, AFailedEncodeShowsFfmpegsLastLineAndLeavesNothing) {
-    SetEncoder("cat > /dev/null\necho 'first detail' >&2\necho 'Conversion failed!' >&2\nexit 1");
-    const auto output = out_ / "t.mov";
-    const auto result = RunTool(RenderArgs(output.string()), dir_.path(), SearchPath());
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "afterglaze: " + output.string() +
-                              ": ffmpeg could not write the video (ffmpeg: Conversion failed!)\n");
-    EXPECT_EQ(CountEntries(out_), 0);
-}
-
 TEST_F(StandInFfmpeg, ASignalEndsTheRenderAsAFailureAndLeavesNothing) {
     // One frame, then the decoder stalls: the tool is caught in the middle of its render.
     SetDecoder(1, "exec sleep 30");
-    const auto encoderPidFile = dir_ / "encoder.pid";
-    SetEncoder("echo $$ > '" + encoderPidFile.string() + "'\nexec '" + Tool("ffmpeg").string() +
-               "' \"$@\"");
     struct Case {
         int signal;
         const char* name;
@@ -466,17 +439,11 @@ TEST_F(StandInFfmpeg, ASignalEndsTheRenderAsAFailureAndLeavesNothing) {
     for (const Case& c : {Case{SIGTERM, "SIGTERM", "f.%04d.png"}, Case{SIGINT, "SIGINT", "t.mov"},
                           Case{SIGHUP, "SIGHUP", "f.%04d.png"}}) {
         std::filesystem::remove(pidFile_);
-        std::filesystem::remove(encoderPidFile);
         const auto errFile = dir_ / "tool.err";
         testing::RunningTool tool(RenderArgs((out_ / c.output).string()), SearchPath(), errFile);
-        // The first frame is out (or, for a video, ffmpeg has begun writing the file).
-        // Caught after the first frame: written as a file, or taken by the video encoder.
+        // Caught after the first frame: written as a file, or begun as the video's.
         ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(pidFile_); })) << c.name;
-        if (std::string(c.output).ends_with(".png")) {
-            ASSERT_TRUE(testing::WaitFor([&] { return CountEntries(out_) > 0; })) << c.name;
-        } else {
-            ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(encoderPidFile); }));
-        }
+        ASSERT_TRUE(testing::WaitFor([&] { return CountEntries(out_) > 0; })) << c.name;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         kill(tool.pid(), c.signal);
         EXPECT_EQ(tool.Wait(), 128 + c.signal) << c.name;
@@ -485,15 +452,11 @@ TEST_F(StandInFfmpeg, ASignalEndsTheRenderAsAFailureAndLeavesNothing) {
                   std::string("afterglaze: interrupted by ") + c.name +
                       "; the files this render wrote are removed\n");
         EXPECT_EQ(CountEntries(out_), 0) << c.name << ": " << dir_.Files().back();
-        // The stalled decoder, and the encoder, were ended with the tool.
-        for (const auto& file : {pidFile_, encoderPidFile}) {
-            if (!std::filesystem::exists(file)) continue;
-            pid_t child = 0;
-            std::ifstream(file) >> child;
-            ASSERT_GT(child, 0);
-            EXPECT_TRUE(testing::WaitFor([&] { return kill(child, 0) != 0; }))
-                << c.name << " " << file;
-        }
+        // The stalled decoder was ended with the tool.
+        pid_t child = 0;
+        std::ifstream(pidFile_) >> child;
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(testing::WaitFor([&] { return kill(child, 0) != 0; })) << c.name;
     }
 }
 
