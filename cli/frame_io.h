@@ -12,8 +12,8 @@
 #include "cli/frame_sequence.h"
 #include "cli/host_frame.h"
 #include "cli/stills/still_write_options.h"
-#include "cli/video/video_description.h"
 #include "cli/video/video_codecs.h"
+#include "cli/video/video_description.h"
 
 namespace afterglaze::cli {
 

@@ -152,7 +152,9 @@ class VideoSource : public FrameSource {
     std::vector<std::filesystem::path> Files() const override { return {path_}; }
     std::optional<AudioTrack> Audio() const override {
         if (facts_.audioCodec.empty()) return std::nullopt;
-        return AudioTrack{path_, facts_.audioCodec, {first_ * rate_.den, rate_.num},
+        return AudioTrack{path_,
+                          facts_.audioCodec,
+                          {first_ * rate_.den, rate_.num},
                           {count_ * rate_.den, rate_.num}};
     }
 

@@ -63,8 +63,8 @@ std::map<std::string, std::string> Probe(const std::filesystem::path& file, cons
 // Every frame as ffmpeg decodes it to 8-bit RGB, converting by the file's own tags, as a player
 // does.
 std::vector<uint8_t> DecodeRgb(const std::filesystem::path& file) {
-    const std::string raw = RunProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(), "-f",
-                                           "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const std::string raw = RunProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(),
+                                                  "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 
@@ -80,8 +80,8 @@ double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 // Saturated bars over a vertical ramp, moving by frame: a wrong matrix or range moves every
 // bar's colour by many levels. The bars are 8 pixels wide, so 4:2:0 chroma loses little.
 Image Bars(int width, int height, int frame) {
-    static const uint8_t kColours[][3] = {{235, 30, 30},  {30, 200, 40},  {40, 50, 220},
-                                          {230, 220, 40}, {40, 210, 220}, {210, 50, 200},
+    static const uint8_t kColours[][3] = {{235, 30, 30},   {30, 200, 40},  {40, 50, 220},
+                                          {230, 220, 40},  {40, 210, 220}, {210, 50, 200},
                                           {200, 200, 200}, {60, 60, 60}};
     Image image(width, height, 8);
     for (int y = 0; y < height; ++y) {
@@ -208,11 +208,26 @@ TEST(VideoSink, ARoundTripAgreesWithFfmpegsOwnEncodeWithinALevel) {
     for (const Clip& clip : clips) {
         SCOPED_TRACE(clip.size);
         const auto input = dir / "in.mp4";
-        MakeVideo({"-f", "lavfi", "-i", "testsrc2=size=" + clip.size + ":rate=25", "-frames:v",
-                   "3", "-vf",
+        MakeVideo({"-f",
+                   "lavfi",
+                   "-i",
+                   "testsrc2=size=" + clip.size + ":rate=25",
+                   "-frames:v",
+                   "3",
+                   "-vf",
                    "gblur=sigma=1.5,scale=out_color_matrix=" + clip.matrix + ":out_range=tv",
-                   "-colorspace", clip.matrix, "-color_primaries", clip.primaries, "-color_trc",
-                   clip.transfer, "-c:v", "libx264", "-crf", "10", "-pix_fmt", "yuv420p",
+                   "-colorspace",
+                   clip.matrix,
+                   "-color_primaries",
+                   clip.primaries,
+                   "-color_trc",
+                   clip.transfer,
+                   "-c:v",
+                   "libx264",
+                   "-crf",
+                   "10",
+                   "-pix_fmt",
+                   "yuv420p",
                    input.string()});
         const std::string rgba =
             RunProgram("ffmpeg", {"-v", "error", "-i", input.string(), "-vf",
@@ -250,9 +265,15 @@ class VideoWrite : public ::testing::Test {
     // Accumulation 0 with "Blend - Classic" passes every frame through unchanged.
     testing::ToolResult PassThrough(const std::string& input, const std::string& output,
                                     std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"render",         input,        "-o",
-                                         output,           "--transfer", "blend-classic",
-                                         "--accumulation", "0",          "--module",
+        std::vector<std::string> args = {"render",
+                                         input,
+                                         "-o",
+                                         output,
+                                         "--transfer",
+                                         "blend-classic",
+                                         "--accumulation",
+                                         "0",
+                                         "--module",
                                          testing::ModulePath().string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return RunTool(args, dir_.path());
@@ -262,9 +283,8 @@ class VideoWrite : public ::testing::Test {
     std::string WriteFrames(const std::vector<Image>& images) {
         for (size_t i = 0; i < images.size(); ++i) {
             const auto path = dir_ / ("in." + std::to_string(i) + ".png");
-            WriteFileAtomically(path, [&](std::FILE* file) {
-                WritePng(images[i], file, path.string());
-            });
+            WriteFileAtomically(path,
+                                [&](std::FILE* file) { WritePng(images[i], file, path.string()); });
         }
         return (dir_ / "in.%d.png").string();
     }
@@ -284,18 +304,18 @@ TEST_F(VideoWrite, OutputsWithoutAlphaAreCompositedOverBlackWithOneNote) {
         }
     }
     const std::string input = WriteFrames({image, image});
-    const std::string keep = ".mov (ProRes 4444), .webm (VP9) and .png, .tif, .exr, .dpx, .tga "
-                             "frames keep it\n";
+    const std::string keep =
+        ".mov (ProRes 4444), .webm (VP9) and .png, .tif, .exr, .dpx, .tga "
+        "frames keep it\n";
     struct Case {
         std::string output, decoded;
         std::string codec;
         int within;
     };
-    for (const Case& c : {Case{"t.mp4", "t.mp4", "H.264", 3},
-                          Case{"t.avi", "t.avi", "MPEG-4 Visual", 6},
-                          Case{"t.gif", "t.gif", "GIF", 1},
-                          Case{"t%%.mkv", "t%.mkv", "H.264", 3},
-                          Case{"f.%d.jpg", "f.0.jpg", "JPEG", 3}}) {
+    for (const Case& c :
+         {Case{"t.mp4", "t.mp4", "H.264", 3}, Case{"t.avi", "t.avi", "MPEG-4 Visual", 6},
+          Case{"t.gif", "t.gif", "GIF", 1}, Case{"t%%.mkv", "t%.mkv", "H.264", 3},
+          Case{"f.%d.jpg", "f.0.jpg", "JPEG", 3}}) {
         SCOPED_TRACE(c.output);
         const auto output = (out_ / c.output).string();
         const auto result = PassThrough(input, output);
@@ -327,8 +347,8 @@ TEST_F(VideoWrite, AFlatColourComesBackFromAGifWithinALevel) {
     for (size_t i = 0; i < flat.rgba.size(); i += 4) {
         flat.rgba[i] = 100, flat.rgba[i + 1] = 50, flat.rgba[i + 2] = 25, flat.rgba[i + 3] = 255;
     }
-    const auto result = PassThrough(WriteFrames({flat, flat, flat}), (out_ / "t.gif").string(),
-                                    {"-q"});
+    const auto result =
+        PassThrough(WriteFrames({flat, flat, flat}), (out_ / "t.gif").string(), {"-q"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Probe(out_ / "t.gif", "v:0")["nb_frames"], "3");
     const std::vector<uint8_t> rgb = DecodeRgb(out_ / "t.gif");
@@ -344,8 +364,8 @@ TEST_F(VideoWrite, AFlatColourComesBackFromAGifWithinALevel) {
 // The packets of the first audio stream, one "pts,md5" line each, as ffmpeg's framemd5 lists
 // them.
 std::vector<std::string> AudioPackets(const std::filesystem::path& file) {
-    const std::string out = RunProgram("ffmpeg", {"-v", "error", "-i", file.string(), "-map", "0:a:0",
-                                           "-c", "copy", "-f", "framemd5", "-"});
+    const std::string out = RunProgram("ffmpeg", {"-v", "error", "-i", file.string(), "-map",
+                                                  "0:a:0", "-c", "copy", "-f", "framemd5", "-"});
     std::vector<std::string> packets;
     size_t start = 0;
     for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {

@@ -18,8 +18,8 @@ AudioCopy::AudioCopy(const std::string& path, const AudioTrack& track, AVFormatC
     : path_(path), output_(output), packet_(av_packet_alloc()) {
     if (!packet_) throw std::bad_alloc();
     auto fail = [&](const std::string& why) {
-        throw CliError(path + ": the audio of " + track.file.string() + " cannot be carried: " +
-                       why);
+        throw CliError(path + ": the audio of " + track.file.string() +
+                       " cannot be carried: " + why);
     };
     AVFormatContext* opened = nullptr;
     if (const int error = avformat_open_input(&opened, track.file.c_str(), nullptr, nullptr);

@@ -27,8 +27,7 @@ std::string BufferArgs(int width, int height, AVPixelFormat format, FrameRate ra
 }  // namespace
 
 void GifPalette::Fail(const std::string& what, int error) const {
-    throw CliError(path_ + ": the GIF palette cannot be made: " + what + ": " +
-                   LibavReason(error));
+    throw CliError(path_ + ": the GIF palette cannot be made: " + what + ": " + LibavReason(error));
 }
 
 GifPalette::GifPalette(const std::filesystem::path& path, int width, int height, FrameRate rate,
@@ -37,8 +36,8 @@ GifPalette::GifPalette(const std::filesystem::path& path, int width, int height,
     const std::filesystem::path heldPath = TemporaryPathFor(path.string() + ".frames");
     held_ = std::fopen(heldPath.c_str(), "w+b");
     if (!held_) {
-        throw CliError(path_ + ": the frames cannot be held for the palette: " +
-                       std::strerror(errno));
+        throw CliError(path_ +
+                       ": the frames cannot be held for the palette: " + std::strerror(errno));
     }
     std::error_code ignored;
     std::filesystem::remove(heldPath, ignored);
@@ -72,14 +71,15 @@ void GifPalette::Hold(const AVFrame& rgb) {
     for (int y = 0; y < height_; ++y) {
         if (std::fwrite(rgb.data[0] + ptrdiff_t(y) * rgb.linesize[0], 1, rowBytes, held_) !=
             rowBytes) {
-            throw CliError(path_ + ": the frames cannot be held for the palette: " +
-                           std::strerror(errno));
+            throw CliError(path_ +
+                           ": the frames cannot be held for the palette: " + std::strerror(errno));
         }
     }
     ++frames_;
     // The palette's statistics take the frame as it is; the buffer stays ours.
     AVFrame* frame = const_cast<AVFrame*>(&rgb);
-    const int error = av_buffersrc_add_frame_flags(statisticsIn_, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    const int error =
+        av_buffersrc_add_frame_flags(statisticsIn_, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (error < 0) Fail("palettegen", error);
 }
 
@@ -105,18 +105,18 @@ void GifPalette::Replay(const std::function<void(AVFrame&)>& take) {
     if (!mapping) throw std::bad_alloc();
     AVFilterContext *in = nullptr, *paletteIn = nullptr, *use = nullptr, *out = nullptr;
     const std::string frameArgs = BufferArgs(width_, height_, AV_PIX_FMT_RGB24, rate_, aspect_);
-    const std::string paletteArgs = BufferArgs(palette->width, palette->height,
-                                               AVPixelFormat(palette->format), rate_, {1, 1});
+    const std::string paletteArgs =
+        BufferArgs(palette->width, palette->height, AVPixelFormat(palette->format), rate_, {1, 1});
     const AVFilter* buffer = avfilter_get_by_name("buffer");
-    error = avfilter_graph_create_filter(&in, buffer, "in", frameArgs.c_str(), nullptr,
-                                         mapping.get());
+    error =
+        avfilter_graph_create_filter(&in, buffer, "in", frameArgs.c_str(), nullptr, mapping.get());
     if (error >= 0) {
         error = avfilter_graph_create_filter(&paletteIn, buffer, "palette", paletteArgs.c_str(),
                                              nullptr, mapping.get());
     }
     if (error >= 0) {
-        error = avfilter_graph_create_filter(&use, avfilter_get_by_name("paletteuse"),
-                                             "paletteuse", nullptr, nullptr, mapping.get());
+        error = avfilter_graph_create_filter(&use, avfilter_get_by_name("paletteuse"), "paletteuse",
+                                             nullptr, nullptr, mapping.get());
     }
     if (error >= 0) {
         error = avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out",

@@ -156,8 +156,8 @@ struct ContainerDefault {
 
 // Every video container the tool reads and writes, in the order messages list them.
 const ContainerDefault kContainers[] = {
-    {".mp4", "h264"}, {".m4v", "h264"}, {".mov", "prores4444"}, {".mkv", "h264"},
-    {".webm", "vp9"}, {".avi", "mpeg4"}, {".gif", "gif"},       {".mxf", "mpeg2"},
+    {".mp4", "h264"}, {".m4v", "h264"},  {".mov", "prores4444"}, {".mkv", "h264"},
+    {".webm", "vp9"}, {".avi", "mpeg4"}, {".gif", "gif"},        {".mxf", "mpeg2"},
 };
 
 std::string LowerExtension(const std::string& name) {

@@ -18,7 +18,7 @@ struct EncoderSettings {
     FrameRate rate;
     VideoColour colour;  // as the frames are converted and tagged (TaggedColour)
     SampleAspect aspect;
-    int threads = 0;  // 0: the encoder's own choice
+    int threads = 0;            // 0: the encoder's own choice
     bool globalHeader = false;  // the container keeps the codec's headers itself
 };
 

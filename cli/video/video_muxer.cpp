@@ -35,8 +35,7 @@ bool VideoMuxer::NeedsGlobalHeader() const {
 void VideoMuxer::Start(const AVCodecContext& encoder, const std::optional<AudioTrack>& audio) {
     video_ = avformat_new_stream(format_, nullptr);
     if (!video_) throw std::bad_alloc();
-    if (const int error = avcodec_parameters_from_context(video_->codecpar, &encoder);
-        error < 0) {
+    if (const int error = avcodec_parameters_from_context(video_->codecpar, &encoder); error < 0) {
         Fail("cannot be set up", error);
     }
     encoderBase_ = encoder.time_base;
