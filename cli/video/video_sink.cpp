@@ -32,16 +32,13 @@ class VideoSink : public FrameSink {
                            ", the first was " + std::to_string(width_) + "x" +
                            std::to_string(height_));
         }
-        // The encoder may still hold the last frame's buffer (frame threads); then a new one.
-        if (const int error = av_frame_make_writable(frame_.get()); error < 0) {
-            Fail("a frame cannot be made", error);
-        }
-        converter_->Convert(frame.world(), *frame_);
-        frame_->pts = nextPts_++;
+        AVFrame& converted = FreeFrame();
+        converter_->Convert(frame.world(), converted);
+        converted.pts = nextPts_++;
         if (gif_) {
-            gif_->Hold(*frame_);
+            gif_->Hold(converted);
         } else {
-            Encode(frame_.get());
+            Encode(&converted);
         }
     }
 
@@ -113,22 +110,35 @@ class VideoSink : public FrameSink {
         }
         converter_.emplace(width_, height_, depth_, format, encoding.KeepsAlpha(), settings.colour,
                            video_.threads);
-        frame_.reset(av_frame_alloc());
+        format_ = format;
         packet_.reset(av_packet_alloc());
-        if (!frame_ || !packet_) throw std::bad_alloc();
-        frame_->width = width_;
-        frame_->height = height_;
-        frame_->format = format;
-        frame_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
+        if (!packet_) throw std::bad_alloc();
+        muxer_->Start(*encoder_, video_.audio);
+    }
+
+    // A frame of the encoder's format that nothing else holds. An encoder with frame threads
+    // keeps the frames it works on: the pool grows to as many as it keeps at once, and then
+    // only frames it has let go are reused.
+    AVFrame& FreeFrame() {
+        for (const Frame& frame : frames_) {
+            if (av_buffer_is_writable(frame->buf[0])) return *frame;
+        }
+        Frame frame(av_frame_alloc());
+        if (!frame) throw std::bad_alloc();
+        frame->width = width_;
+        frame->height = height_;
+        frame->format = format_;
+        frame->sample_aspect_ratio = encoder_->sample_aspect_ratio;
         // Some encoders (ProRes) tag each frame's header from the frame, not the context.
-        frame_->colorspace = encoder_->colorspace;
-        frame_->color_range = encoder_->color_range;
-        frame_->color_primaries = encoder_->color_primaries;
-        frame_->color_trc = encoder_->color_trc;
-        if (const int error = av_frame_get_buffer(frame_.get(), 0); error < 0) {
+        frame->colorspace = encoder_->colorspace;
+        frame->color_range = encoder_->color_range;
+        frame->color_primaries = encoder_->color_primaries;
+        frame->color_trc = encoder_->color_trc;
+        if (const int error = av_frame_get_buffer(frame.get(), 0); error < 0) {
             Fail("a frame cannot be made", error);
         }
-        muxer_->Start(*encoder_, video_.audio);
+        frames_.push_back(std::move(frame));
+        return *frames_.back();
     }
 
     // The frame (none: the end) into the encoder, and every packet it has ready into the file.
@@ -156,7 +166,8 @@ class VideoSink : public FrameSink {
     CodecContext encoder_;
     std::optional<GifPalette> gif_;
     std::optional<FrameConverter> converter_;
-    Frame frame_;
+    AVPixelFormat format_ = AV_PIX_FMT_NONE;
+    std::vector<Frame> frames_;
     Packet packet_;
     bool finished_ = false;
 };
