@@ -342,6 +342,16 @@ TEST_F(VideoWrite, OutputsWithoutAlphaAreCompositedOverBlackWithOneNote) {
     EXPECT_EQ(result.err.find("note"), std::string::npos) << result.err;
 }
 
+TEST_F(VideoWrite, WritingNeedsNoFfmpegProgram) {
+    const std::string input = WriteFrames({Bars(32, 16, 0), Bars(32, 16, 1)});
+    const auto output = out_ / "t.mov";
+    const auto result = RunTool(
+        {"render", input, "-o", output.string(), "--module", testing::ModulePath().string(), "-q"},
+        dir_.path(), "/nonexistent");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Probe(output, "v:0")["nb_frames"], "2");
+}
+
 TEST_F(VideoWrite, AFlatColourComesBackFromAGifWithinALevel) {
     Image flat(40, 24, 8);
     for (size_t i = 0; i < flat.rgba.size(); i += 4) {
