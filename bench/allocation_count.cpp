@@ -8,6 +8,7 @@
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);
 extern "C" void* __libc_realloc(void* block, size_t size);
+extern "C" void* __libc_memalign(size_t alignment, size_t size);
 
 namespace {
 
@@ -33,6 +34,14 @@ extern "C" void* calloc(size_t count, size_t size) {
 extern "C" void* realloc(void* block, size_t size) {
     Count();
     return __libc_realloc(block, size);
+}
+
+// FFmpeg's av_malloc takes aligned blocks.
+extern "C" __attribute__((visibility("default"))) int posix_memalign(void** block, size_t alignment,
+                                                                     size_t size) {
+    Count();
+    *block = __libc_memalign(alignment, size);
+    return *block || size == 0 ? 0 : 12;  // ENOMEM
 }
 
 namespace afterglaze::bench {

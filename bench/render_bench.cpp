@@ -145,10 +145,11 @@ class Sequence {
     // afterglaze render of the first `frames` frames on so many threads; afterFrame as in
     // RenderOptions.
     void Render(int frames, int threads, const char* transfer,
-                std::function<void(int)> afterFrame = {}) const {
+                std::function<void(int)> afterFrame = {},
+                const std::string& output = "out/r.%04d.png") const {
         cli::RenderOptions options;
         options.input = (dir_.path() / "in/f.%04d.png").string();
-        options.output = (dir_.path() / "out/r.%04d.png").string();
+        options.output = (dir_.path() / output).string();
         options.frames = cli::FrameRange{1, frames};
         options.transfer = transfer;
         options.threads = threads;
@@ -164,25 +165,31 @@ class Sequence {
 
 constexpr int kLoopFrames = 24;
 
-void RenderLoop(benchmark::State& state, Content content, bool deep, int threads) {
+// `output`: PNG frames, or a video whose container picks the codec (H.264 in .mp4, ProRes 4444
+// in .mov).
+void RenderLoop(benchmark::State& state, Content content, bool deep, int threads,
+                const std::string& output) {
     const Sequence sequence(content, deep, 3 * kLoopFrames);
     const char* transfer = "Blend - Classic";
-    const double seconds =
-        TimeEachIteration(state, [&] { sequence.Render(kLoopFrames, threads, transfer); });
+    const double seconds = TimeEachIteration(
+        state, [&] { sequence.Render(kLoopFrames, threads, transfer, {}, output); });
     // What a frame costs once the loop runs: the allocations in the last kLoopFrames frames of
     // a render of three times as many, counted from the end of a write to the end of the last.
     // The first frames warm every thread's buffers and codecs, and the ring's frames.
     uint64_t before = 0;
     uint64_t after = 0;
-    sequence.Render(3 * kLoopFrames, threads, transfer, [&](int written) {
-        if (written == 2 * kLoopFrames) {
-            before = AllocationsCounted();
-            CountAllocations(true);
-        } else if (written == 3 * kLoopFrames) {
-            CountAllocations(false);
-            after = AllocationsCounted();
-        }
-    });
+    sequence.Render(
+        3 * kLoopFrames, threads, transfer,
+        [&](int written) {
+            if (written == 2 * kLoopFrames) {
+                before = AllocationsCounted();
+                CountAllocations(true);
+            } else if (written == 3 * kLoopFrames) {
+                CountAllocations(false);
+                after = AllocationsCounted();
+            }
+        },
+        output);
     state.counters["frames_per_second"] = kLoopFrames / seconds;
     state.counters["allocations_per_frame"] = double(after - before) / kLoopFrames;
 }
@@ -204,7 +211,13 @@ void RegisterRenderLoopBenchmarks() {
             for (int threads : {1, cores}) {
                 Register(FrameName("render_loop_" + std::to_string(threads) + "_threads/" + what,
                                    k1080p, deep),
-                         RenderLoop, content, deep, threads);
+                         RenderLoop, content, deep, threads, "out/r.%04d.png");
+            }
+            if (content != Content::Photo) continue;
+            for (const char* container : {"mp4", "mov"}) {
+                Register(FrameName("render_loop_video_" + std::string(container) + "/" + what,
+                                   k1080p, deep),
+                         RenderLoop, content, deep, cores, "out/r." + std::string(container));
             }
         }
     }

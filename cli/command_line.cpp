@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "cli/cli_error.h"
-#include "cli/video_codecs.h"
+#include "cli/video/video_codecs.h"
 
 namespace afterglaze::cli {
 namespace {

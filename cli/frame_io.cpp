@@ -3,9 +3,9 @@
 #include "cli/cli_error.h"
 #include "cli/sequence_name.h"
 #include "cli/still_frames.h"
+#include "cli/video/video_codecs.h"
+#include "cli/video/video_sink.h"
 #include "cli/video/video_source.h"
-#include "cli/video_codecs.h"
-#include "cli/video_frames.h"
 
 namespace afterglaze::cli {
 

@@ -1,6 +1,5 @@
 // Where the frames of a render come from and where they go: still image sequences and single
-// files, or video (read through FFmpeg's libraries, written through ffmpeg), chosen by the
-// name's extension.
+// files, or video through FFmpeg's libraries (video/), chosen by the name's extension.
 #pragma once
 
 #include <filesystem>
@@ -13,17 +12,23 @@
 #include "cli/frame_sequence.h"
 #include "cli/host_frame.h"
 #include "cli/stills/still_write_options.h"
+#include "cli/video/video_codecs.h"
 #include "cli/video/video_description.h"
-#include "cli/video_codecs.h"
 
 namespace afterglaze::cli {
+
+// A time in seconds as a ratio, exactly as frame counts at a rational rate give it.
+struct Seconds {
+    int64_t num = 0;
+    int64_t den = 1;
+};
 
 // A video input's audio, to be carried into a video output as it is.
 struct AudioTrack {
     std::filesystem::path file;
-    std::string codec;     // as FFmpeg names it
-    std::string start;     // seconds, of the first rendered frame
-    std::string duration;  // seconds, of the rendered frames
+    std::string codec;  // as libavcodec names it
+    Seconds start;      // of the first rendered frame
+    Seconds duration;   // of the rendered frames
 };
 
 // How a video output is written; unused for image outputs.
@@ -33,6 +38,7 @@ struct VideoOutput {
     std::optional<AudioTrack> audio;
     VideoColour colour;         // the input's, converted and tagged as it was
     SampleAspect sampleAspect;  // the input's
+    int threads = 0;            // the encoder's; 0: as many as it likes
 };
 
 class FrameSource {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "cli/video_codecs.h"
+#include "cli/video/video_codecs.h"
 
 namespace afterglaze::cli {
 

@@ -7,7 +7,7 @@
 #include "cli/frame_io.h"
 #include "cli/sequence_name.h"
 #include "cli/still_io.h"
-#include "cli/video_codecs.h"
+#include "cli/video/video_codecs.h"
 
 namespace afterglaze::cli {
 namespace {

@@ -2,6 +2,7 @@
 // time 0; a chunk of a shot (render_chunk.h) keeps the shot's times and writes only its frames.
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "cli/output_checks.h"
 #include "cli/progress.h"
 #include "cli/render_chunk.h"
+#include "cli/stills/still_format.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -27,9 +29,10 @@ void SetChoiceAsTyped(const HostedEffect& effect, HostedLayer& layer, const std:
     if (typed) layer.SetChoice(label, ParseChoice(effect.PopupItems(label), option, *typed).name);
 }
 
-// The rate, codec and audio of a video output: the input's rate and audio where there are
-// and the container can hold the audio as it is. A chunk's audio starts at its first written
-// frame, after the `preroll` frames.
+// The rate, codec, colour and audio of a video output: the input's rate, colour description,
+// sample aspect and audio (which the output leaves out, saying so, where its container cannot
+// hold it as it is). A chunk's audio starts at its first written frame, after the `preroll`
+// frames.
 VideoOutput PlanVideoOutput(const RenderOptions& options,
                             const std::optional<VideoEncoding>& encoding, const FrameSource& source,
                             int preroll) {
@@ -37,24 +40,56 @@ VideoOutput PlanVideoOutput(const RenderOptions& options,
     video.rate = options.fps.value_or(source.Rate().value_or(FrameRate{24, 1}));
     video.colour = source.Colour();
     video.sampleAspect = source.Aspect();
+    video.threads = options.threads;
     if (!encoding) return video;
     video.encoding = *encoding;
     std::optional<AudioTrack> audio = source.Audio();
     if (!audio || options.noAudio) return video;
     if (preroll > 0 && source.Rate()) {
-        audio->start = source.Rate()->SecondsAt(source.NumberAt(preroll));
-        audio->duration = source.Rate()->SecondsAt(source.Count() - preroll);
+        const FrameRate rate = *source.Rate();
+        audio->start = Seconds{source.NumberAt(preroll) * rate.den, rate.num};
+        audio->duration = Seconds{(source.Count() - preroll) * rate.den, rate.num};
     }
-    if (ContainerHoldsAudio(options.output, audio->codec)) {
-        video.audio = audio;
-    } else {
-        std::fprintf(stderr,
-                     "afterglaze: warning: %s: its %s audio cannot go into %s as it is, and is "
-                     "left out (--no-audio says so)\n",
-                     options.input.c_str(), audio->codec.c_str(),
-                     std::filesystem::path(options.output).extension().c_str());
-    }
+    video.audio = audio;
     return video;
+}
+
+// The still formats and video containers that keep alpha, for the note below.
+std::string OutputsKeepingAlpha() {
+    std::string stills;
+    const std::string all = StillExtensionList();
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = std::min(all.find(", ", start), all.size());
+        const std::string extension = all.substr(start, end - start);
+        const StillFormat* format = StillFormatFor("frame" + extension);
+        if (format && format->alpha != StoredAlpha::None && format->extensions[0] == extension) {
+            stills += (stills.empty() ? "" : ", ") + extension;
+        }
+        start = end + 2;
+    }
+    return AlphaKeepingContainers() + " and " + stills + " frames";
+}
+
+// Whether the output is composited over black: as --no-alpha asks, and where the output holds
+// no alpha, as the host's own export renders such an output; then one note says so.
+bool OverBlack(const RenderOptions& options, const std::optional<VideoEncoding>& encoding) {
+    if (options.noAlpha) return true;
+    std::string holdsNone;
+    if (encoding) {
+        if (encoding->HoldsAlpha()) return false;
+        holdsNone = encoding->CodecName();
+    } else {
+        const StillFormat* format = StillFormatFor(options.output);
+        if (!format || format->alpha != StoredAlpha::None) return false;
+        holdsNone = std::string(format->name);
+    }
+    if (!options.quiet) {
+        std::fprintf(stderr,
+                     "afterglaze: note: %s: %s holds no alpha, so the frames are composited over "
+                     "black; %s keep it\n",
+                     options.output.c_str(), holdsNone.c_str(), OutputsKeepingAlpha().c_str());
+    }
+    return true;
 }
 
 // Compares files by identity where they exist and by normalised path where they do not yet.
@@ -180,7 +215,8 @@ int RunRender(const RenderOptions& options) {
     const int timeZero = chunk ? chunk->shotFirst : source->NumberAt(0);
     const int depth = shotDepth.value_or(source->NativeDepth());
     const VideoOutput video = PlanVideoOutput(options, encoding, *source, preroll);
-    const StillWriteOptions still{options.compression, options.noAlpha, source->Metadata()};
+    const StillWriteOptions still{options.compression, OverBlack(options, encoding),
+                                  source->Metadata()};
     auto sink = OpenFrameSink(options.output, source->Count() - preroll, video, depth, still);
     std::vector<int> numbers;
     for (int i = preroll; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));

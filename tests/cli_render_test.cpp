@@ -289,7 +289,6 @@ struct BadInputCase {
     std::vector<std::string> args;  // "IN" and "OUT" stand for the two directories
     int exitCode;
     const char* message;  // "IN" stands for the input directory
-    bool withoutFfmpeg = false;
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) {
@@ -318,9 +317,7 @@ TEST_P(RenderBadInput, FailsClearlyAndLeavesNoOutput) {
     };
     std::vector<std::string> args = {"render", "--module", testing::ModulePath().string()};
     for (const std::string& arg : GetParam().args) args.push_back(expand(arg));
-    const std::string emptyPath = (dir / "out").string();  // holds no ffmpeg
-    const auto result =
-        RunTool(args, dir.path(), GetParam().withoutFfmpeg ? emptyPath : std::string());
+    const auto result = RunTool(args, dir.path());
     EXPECT_EQ(result.exitCode, GetParam().exitCode);
     const std::string expected = "afterglaze: " + expand(GetParam().message);
     EXPECT_EQ(result.err.substr(0, expected.size()), expected) << result.err;
@@ -444,12 +441,6 @@ const BadInputCase kBadInputs[] = {
      2,
      "OUT/all.png names one file, but 4 frames are rendered; name a sequence such as "
      "out.%04d.png"},
-    {"VideoWithoutFfmpeg",
-     [](auto&) {},
-     {"IN/shot.%04d.png", "-o", "OUT/trails.mp4"},
-     1,
-     "OUT/trails.mp4: writing video needs ffmpeg, which is not installed",
-     true},
     {"MissingModule",
      [](auto&) {},
      {"IN/shot.%04d.png", "-o", "OUT/x.%04d.png", "--module", "IN/none.so"},
@@ -479,12 +470,6 @@ const BadInputCase kBadInputs[] = {
      {"IN/shot.%04d.png", "-o", "OUT/x.%04d.exr", "--compression", "lzw"},
      2,
      "--compression lzw: OpenEXR takes zip, none,"},
-    {"JpegOfATransparentRender",
-     [](auto&) {},
-     {"IN/shot.%04d.png", "-o", "OUT/x.%04d.jpg"},
-     1,
-     "OUT/x.0001.jpg: the frame has transparent pixels, which JPEG cannot hold; --no-alpha "
-     "composites it over black"},
     {"DamagedTiff",
      [](auto& in) {
          const std::vector<uint8_t> start = {'I', 'I', 42, 0, 8, 0, 0, 0, 0xff, 0xff};

@@ -1,7 +1,6 @@
-// Video through the tool's own reading and a real ffmpeg's writing: every frame in time at a
-// constant rate kept as a ratio, codecs and alpha per container, audio carried over, --frames
-// counted from 0. A stand-in script remains only for what a real ffmpeg does not do on demand:
-// fail an encode. Reading's own cases are in cli_video_read_test.cpp.
+// Video through the tool's own reading and writing: every frame in time at a constant rate
+// kept as a ratio, codecs and alpha per container, audio carried over, --frames counted from 0.
+// Reading's own cases are in cli_video_read_test.cpp, writing's in cli_video_write_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -220,17 +219,9 @@ TEST_F(RealFfmpeg, WebmKeepsAlphaThatReadsBackAndSaysWhyTheAudioIsLeftOut) {
     EXPECT_GT(transparent, int(back.rgba.size() / 8)) << "alpha lost";
 }
 
-TEST_F(RealFfmpeg, H264RefusesAlphaUnlessToldAndIsHighProfile420) {
+TEST_F(RealFfmpeg, H264IsHighProfile420EvenFromASixteenBitRender) {
     const auto clip = NtscClip();
-    auto result = Render(clip, Out("t.mp4").string());
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "afterglaze: " + Out("t.mp4").string() +
-                              ": frame 0 is partly transparent, which H.264 cannot hold; "
-                              "--no-alpha composites the frames over black, .mov (ProRes 4444) "
-                              "and .webm (VP9) keep the alpha\n");
-    EXPECT_EQ(CountEntries(out_), 0);
-
-    result = Render(clip, Out("t.mp4").string(), {"--no-alpha", "--depth", "16"});
+    auto result = Render(clip, Out("t.mp4").string(), {"--no-alpha", "--depth", "16"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto video = Probe(Out("t.mp4"), "v:0");
     EXPECT_EQ(video.at("codec_name"), "h264");
@@ -365,81 +356,6 @@ TEST_F(RealFfmpeg, NamesReachFfmpegAsGiven) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Probe(Out("trails $(x) -y.mov"), "v:0").at("nb_frames"), "4");
     EXPECT_EQ(CountEntries(out_), 1);  // nothing but the finished video
-}
-
-// A stand-in for the ffmpeg that encodes: the real one unless a test makes it fail. The input
-// is a real 4x4 clip of 3 frames, read in the tool's own process.
-class StandInFfmpeg : public ::testing::Test {
-  protected:
-    static constexpr int kFrameBytes = 4 * 3 * 4;
-
-    void SetUp() override {
-        std::filesystem::create_directory(bin_);
-        std::filesystem::create_directory(out_);
-        MakeVideo({"-f", "lavfi", "-i", "testsrc=size=4x4:rate=30000/1001", "-frames:v", "3",
-                   "-c:v", "libx264", "-pix_fmt", "yuv444p", input_.string()});
-        WriteScript("ffprobe",
-                    "case \" $* \" in *\" a:0 \"*) exit 0;; esac\n"
-                    "printf 'width=4\\nheight=3\\nr_frame_rate=30000/1001\\ncodec_name=raw\\n'\n");
-        SetDecoder(3, "");
-        SetEncoder("exec '" + Tool("ffmpeg").string() + "' \"$@\"");
-    }
-
-    // The decoder writes `frames` frames, then runs `after`.
-    void SetDecoder(int frames, const std::string& after) {
-        std::vector<uint8_t> raw;
-        for (int i = 0; i < kFrameBytes * frames; ++i) raw.push_back(uint8_t(i * 7));
-        testing::WriteBytes(raw_, raw);
-        decoder_ = "echo $$ > '" + pidFile_.string() + "'\ncat '" + raw_.string() + "'\n" + after;
-        WriteFfmpeg();
-    }
-
-    void SetEncoder(const std::string& body) {
-        encoder_ = body;
-        WriteFfmpeg();
-    }
-
-    void WriteFfmpeg() {
-        WriteScript("ffmpeg",
-                    "case \" $* \" in *\" -progress \"*) "
-                    "printf 'frame=3\\nprogress=end\\n'; exit 0;; esac\n"
-                    "for a in \"$@\"; do last=\"$a\"; done\n"
-                    "if [ \"$last\" = - ]; then\n" +
-                        decoder_ + "\nexit 0\nfi\n" + encoder_ + "\n");
-    }
-
-    void WriteScript(const std::string& name, const std::string& body) {
-        const auto path = bin_ / name;
-        std::ofstream(path) << "#!/bin/sh\n" << body;
-        chmod(path.c_str(), 0755);
-    }
-
-    std::string SearchPath() const { return bin_.string() + ":/usr/bin:/bin"; }
-
-    std::vector<std::string> RenderArgs(const std::string& output) const {
-        return {"render",     input_.string(), "-o",
-                output,       "--module",      testing::ModulePath().string(),
-                "--transfer", "blend-classic", "-q"};
-    }
-
-    ScratchDir dir_;
-    std::filesystem::path bin_ = dir_ / "bin";
-    std::filesystem::path out_ = dir_ / "out";
-    std::filesystem::path input_ = dir_ / "in.mp4";
-    std::filesystem::path raw_ = dir_ / "frames.rgba";
-    std::filesystem::path pidFile_ = dir_ / "decoder.pid";
-    std::string decoder_;
-    std::string encoder_;
-};
-
-TEST_F(StandInFfmpeg, AFailedEncodeShowsFfmpegsLastLineAndLeavesNothing) {
-    SetEncoder("cat > /dev/null\necho 'first detail' >&2\necho 'Conversion failed!' >&2\nexit 1");
-    const auto output = out_ / "t.mov";
-    const auto result = RunTool(RenderArgs(output.string()), dir_.path(), SearchPath());
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "afterglaze: " + output.string() +
-                              ": ffmpeg could not write the video (ffmpeg: Conversion failed!)\n");
-    EXPECT_EQ(CountEntries(out_), 0);
 }
 
 }  // namespace

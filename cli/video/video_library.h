@@ -11,19 +11,23 @@
 
 #include "cli/frame_io.h"
 #include "cli/video/video_reader.h"
+#include "cli/video/video_writer.h"
 
 namespace afterglaze::cli {
 
 // Raised whenever the table or a type it passes changes.
-inline constexpr int kVideoLibraryVersion = 1;
+inline constexpr int kVideoLibraryVersion = 2;
 
 struct VideoLibrary {
     int version;
     // Opens and checks the video, counting its frames; throws CliError.
     std::unique_ptr<VideoReader> (*openSource)(const VideoRequest& request);
-    // The video output; null while outputs are written by the tool itself (video_frames.h).
-    std::unique_ptr<FrameSink> (*openSink)(const std::string& path, const VideoOutput& video,
-                                           int depth);
+    // Opens the output's file and its encoder for frames of the request's size; throws
+    // CliError.
+    std::unique_ptr<VideoWriter> (*openWriter)(const VideoWriteRequest& request);
+    // Whether the container of `output` can hold an audio stream of FFmpeg's codec name as it
+    // is.
+    bool (*containerHoldsAudio)(const std::string& output, const std::string& audioCodec);
 };
 
 }  // namespace afterglaze::cli

@@ -30,8 +30,9 @@ class VideoSource : public FrameSource {
     std::vector<std::filesystem::path> Files() const override { return {path_}; }
     std::optional<AudioTrack> Audio() const override {
         if (facts_.audioCodec.empty()) return std::nullopt;
-        return AudioTrack{path_, facts_.audioCodec, facts_.rate.SecondsAt(first_),
-                          facts_.rate.SecondsAt(count_)};
+        const FrameRate& rate = facts_.rate;
+        return AudioTrack{path_, facts_.audioCodec, Seconds{first_ * rate.den, rate.num},
+                          Seconds{count_ * rate.den, rate.num}};
     }
     StillMetadata Metadata() const override { return metadata_; }
     VideoColour Colour() const override { return facts_.colour; }

@@ -1,4 +1,4 @@
-#include "cli/video_codecs.h"
+#include "cli/video/video_codecs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,38 +9,40 @@
 
 namespace afterglaze::cli {
 
+// How --quality reaches the encoder: its CRF option, or the fixed quantiser that ffmpeg's -q:v
+// sets (global_quality in lambda units, with the qscale flag).
+enum class Quality { None, Crf, Quantiser };
+
 struct VideoCodec {
     std::string_view name;         // as --codec takes it
     std::string_view description;  // for messages
     std::vector<std::string_view> containers;
-    std::vector<std::string> args;  // before the pixel format
+    std::string_view encoder;  // libavcodec's name
+    std::vector<CodecOption> options;
     // Pixel formats: 8 and 16 bits with alpha, then 8 and 16 bits without; alpha formats empty
     // when the codec holds none.
     std::string_view alpha8, alpha16, opaque8, opaque16;
-    // --quality: the option it sets and its scale (empty: the codec takes none).
-    std::string_view qualityOption;
+    // --quality: how it is set and its scale (None: the codec takes none).
+    Quality quality = Quality::None;
     int qualityLow = 0, qualityHigh = 0;
     std::optional<int> qualityDefault;
     bool yuv420 = false;
+    bool rgb = false;  // stores RGB as it is
 };
 
 namespace {
-
-// H.264 4:2:0, VP9 and the MPEG codecs are tagged and converted as HD video (BT.709), which is
-// what players assume.
-const std::vector<std::string> kBt709 = {"-colorspace", "bt709",      "-color_primaries",
-                                         "bt709",       "-color_trc", "bt709"};
 
 const VideoCodec kCodecs[] = {
     {"h264",
      "H.264",
      {".mp4", ".m4v", ".mkv", ".mov", ".avi"},
-     {"-c:v", "libx264", "-profile:v", "high"},
+     "libx264",
+     {{"profile", "high"}},
      "",
      "",
      "yuv420p",
      "yuv420p",
-     "-crf",
+     Quality::Crf,
      0,
      51,
      18,
@@ -48,74 +50,85 @@ const VideoCodec kCodecs[] = {
     {"prores4444",
      "ProRes 4444",
      {".mov", ".mkv"},
-     {"-c:v", "prores_ks", "-profile:v", "4444", "-vendor", "apl0"},
+     "prores_ks",
+     {{"profile", "4444"}, {"vendor", "apl0"}},
      "yuva444p10le",
      "yuva444p10le",
      "yuv444p10le",
      "yuv444p10le",
-     "-q:v",
+     Quality::Quantiser,
      1,
      32,
      std::nullopt},
     {"prores422hq",
      "ProRes 422 HQ",
      {".mov", ".mkv"},
-     {"-c:v", "prores_ks", "-profile:v", "3", "-vendor", "apl0"},
+     "prores_ks",
+     {{"profile", "hq"}, {"vendor", "apl0"}},
      "",
      "",
      "yuv422p10le",
      "yuv422p10le",
-     "-q:v",
+     Quality::Quantiser,
      1,
      32,
      std::nullopt},
+    // Constant quality: no target rate, the CRF alone; rows of a frame encoded in parallel.
     {"vp9",
      "VP9",
      {".webm", ".mkv", ".mp4"},
-     {"-c:v", "libvpx-vp9", "-b:v", "0", "-row-mt", "1"},
+     "libvpx-vp9",
+     {{"b", "0"}, {"row-mt", "1"}},
      "yuva420p",
      "yuva420p",
      "yuv420p",
      "yuv420p10le",
-     "-crf",
+     Quality::Crf,
      0,
      63,
      24},
     {"ffv1",
      "FFV1 (lossless)",
      {".mkv", ".avi"},
-     {"-c:v", "ffv1", "-level", "3"},
+     "ffv1",
+     {{"level", "3"}},
      "bgra",
      "rgba64le",
      "bgr0",
      "rgb48le",
-     "",
+     Quality::None,
      0,
      0,
-     std::nullopt},
+     std::nullopt,
+     false,
+     true},
     {"png",
      "PNG (lossless)",
      {".mov", ".mkv", ".avi"},
-     {"-c:v", "png"},
+     "png",
+     {},
      "rgba",
      "rgba64be",
      "rgb24",
      "rgb48be",
-     "",
+     Quality::None,
      0,
      0,
-     std::nullopt},
+     std::nullopt,
+     false,
+     true},
     // The defaults of the remaining containers.
-    {"gif", "GIF", {".gif"}, {"-c:v", "gif"}, "", "", "", "", "", 0, 0, std::nullopt},
+    {"gif", "GIF", {".gif"}, "gif", {}, "", "", "pal8", "pal8", Quality::None, 0, 0, std::nullopt},
     {"mpeg4",
      "MPEG-4 Visual",
      {".avi", ".mp4", ".m4v", ".mkv", ".mov"},
-     {"-c:v", "mpeg4"},
+     "mpeg4",
+     {},
      "",
      "",
      "yuv420p",
      "yuv420p",
-     "-q:v",
+     Quality::Quantiser,
      1,
      31,
      2,
@@ -123,12 +136,13 @@ const VideoCodec kCodecs[] = {
     {"mpeg2",
      "MPEG-2",
      {".mxf", ".mkv"},
-     {"-c:v", "mpeg2video"},
+     "mpeg2video",
+     {},
      "",
      "",
      "yuv420p",
      "yuv420p",
-     "-q:v",
+     Quality::Quantiser,
      1,
      31,
      2,
@@ -138,23 +152,12 @@ const VideoCodec kCodecs[] = {
 struct ContainerDefault {
     std::string_view extension;
     std::string_view codec;
-    std::vector<std::string_view> audio;  // codecs it holds unchanged; {"*"}: any
 };
 
-// Every video container the tool reads and writes (through ffmpeg), in the order messages
-// list them.
+// Every video container the tool reads and writes, in the order messages list them.
 const ContainerDefault kContainers[] = {
-    {".mp4", "h264", {"aac", "mp3", "ac3", "eac3", "alac", "opus", "flac"}},
-    {".m4v", "h264", {"aac", "mp3", "ac3", "eac3", "alac"}},
-    {".mov",
-     "prores4444",
-     {"aac", "mp3", "ac3", "eac3", "alac", "pcm_s16le", "pcm_s16be", "pcm_s24le", "pcm_s24be",
-      "pcm_s32le", "pcm_f32le"}},
-    {".mkv", "h264", {"*"}},
-    {".webm", "vp9", {"opus", "vorbis"}},
-    {".avi", "mpeg4", {"mp3", "ac3", "pcm_s16le", "pcm_s24le", "pcm_u8"}},
-    {".gif", "gif", {}},
-    {".mxf", "mpeg2", {"pcm_s16le", "pcm_s24le"}},
+    {".mp4", "h264"}, {".m4v", "h264"},  {".mov", "prores4444"}, {".mkv", "h264"},
+    {".webm", "vp9"}, {".avi", "mpeg4"}, {".gif", "gif"},        {".mxf", "mpeg2"},
 };
 
 std::string LowerExtension(const std::string& name) {
@@ -204,33 +207,51 @@ std::string VideoExtensionList() {
     return Joined(extensions);
 }
 
+bool VideoEncoding::HoldsAlpha() const {
+    return !codec->alpha8.empty();
+}
+
 bool VideoEncoding::KeepsAlpha() const {
-    return !noAlpha && !codec->alpha8.empty();
+    return !noAlpha && HoldsAlpha();
 }
 
 std::string VideoEncoding::CodecName() const {
     return std::string(codec->description);
 }
 
+std::string VideoEncoding::EncoderName() const {
+    return std::string(codec->encoder);
+}
+
 bool VideoEncoding::NeedsEvenSize() const {
     return codec->yuv420 && codec->name == "h264";
 }
 
-std::vector<std::string> VideoEncoding::EncoderArgs(int depth) const {
-    std::vector<std::string> args = codec->args;
-    const std::string_view format = KeepsAlpha() ? (depth == 16 ? codec->alpha16 : codec->alpha8)
-                                                 : (depth == 16 ? codec->opaque16 : codec->opaque8);
-    if (codec->yuv420 || codec->name == "vp9") {
-        args.insert(args.end(), kBt709.begin(), kBt709.end());
-        args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=" +
-                                            std::string(format)});
-    } else if (!format.empty()) {
-        args.insert(args.end(), {"-pix_fmt", std::string(format)});
-    }
+bool VideoEncoding::StoresRgb() const {
+    return codec->rgb;
+}
+
+bool VideoEncoding::IsGif() const {
+    return codec->name == "gif";
+}
+
+std::vector<CodecOption> VideoEncoding::EncoderOptions(int threads) const {
+    std::vector<CodecOption> options = codec->options;
+    options.emplace_back("threads", threads > 0 ? std::to_string(threads) : "auto");
     if (const std::optional<int> q = quality ? quality : codec->qualityDefault) {
-        args.insert(args.end(), {std::string(codec->qualityOption), std::to_string(*q)});
+        if (codec->quality == Quality::Crf) options.emplace_back("crf", std::to_string(*q));
+        if (codec->quality == Quality::Quantiser) {
+            constexpr int kLambdaPerQuantiser = 118;  // FF_QP2LAMBDA
+            options.emplace_back("flags", "+qscale");
+            options.emplace_back("global_quality", std::to_string(*q * kLambdaPerQuantiser));
+        }
     }
-    return args;
+    return options;
+}
+
+std::string VideoEncoding::PixelFormat(int depth) const {
+    return std::string(KeepsAlpha() ? (depth == 16 ? codec->alpha16 : codec->alpha8)
+                                    : (depth == 16 ? codec->opaque16 : codec->opaque8));
 }
 
 VideoEncoding ChooseVideoEncoding(const std::string& output, const std::optional<std::string>& name,
@@ -250,7 +271,7 @@ VideoEncoding ChooseVideoEncoding(const std::string& output, const std::optional
                          " goes into " + Joined(codec.containers));
     }
     if (quality) {
-        if (codec.qualityOption.empty()) {
+        if (codec.quality == Quality::None) {
             throw UsageError("--quality " + std::to_string(*quality) + ": " +
                              std::string(codec.description) + " takes no quality setting");
         }
@@ -265,18 +286,21 @@ VideoEncoding ChooseVideoEncoding(const std::string& output, const std::optional
     return encoding;
 }
 
-bool ContainerHoldsAudio(const std::string& output, const std::string& audioCodec) {
-    const ContainerDefault& container = ContainerOf(output);
-    for (std::string_view held : container.audio) {
-        if (held == "*" || held == audioCodec) return true;
-    }
-    return false;
-}
-
 std::string CodecListText() {
     std::string text;
     for (const VideoCodec& codec : kCodecs) {
         text += (text.empty() ? "" : ", ") + std::string(codec.name);
+    }
+    return text;
+}
+
+std::string AlphaKeepingContainers() {
+    std::string text;
+    for (const ContainerDefault& container : kContainers) {
+        const VideoCodec* codec = FindCodec(container.codec);
+        if (codec->alpha8.empty()) continue;
+        text += (text.empty() ? "" : ", ") + std::string(container.extension) + " (" +
+                std::string(codec->description) + ")";
     }
     return text;
 }
