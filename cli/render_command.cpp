@@ -15,6 +15,7 @@
 #include "cli/module_file.h"
 #include "cli/output_checks.h"
 #include "cli/progress.h"
+#include "cli/stills/stills_loader.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -89,8 +90,10 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     stages.writesInAnyOrder = sink.WritesInAnyOrder();
     const int threads = ThreadsFor(options.threads);
     // A slot holds an input and an output frame at the render depth, and its lane's reader and
-    // writer keep up to about a frame each of file data (inflated rows, compressed bytes).
-    const int64_t slotBytes = 4 * source.LargestFramePixels() * (depth == 16 ? 8 : 4);
+    // writer what they keep (inflated rows, compressed bytes, the codecs' blocks).
+    const int64_t pixels = source.LargestFramePixels();
+    const int64_t slotBytes = 2 * pixels * (depth == 16 ? 8 : 4) + source.LaneBytes(depth) +
+                              sink.LaneBytes(pixels, depth);
     const int slots = PipelineSlots(threads, slotBytes);
     stages.read = [&](int i, HostFrame& input) { source.Read(i, input, depth, LaneOf(i, slots)); };
     stages.render = [&](int i, const HostFrame& input, HostFrame& output) {
@@ -148,11 +151,15 @@ int RunRender(const RenderOptions& options) {
     SetChoiceAsTyped(effect, layer, "Transfer", "--transfer", options.transfer);
     SetChoiceAsTyped(effect, layer, "Clear To", "--clear-to", options.clearTo);
 
+    // The still codecs' pools are sized before any file is opened, since what a lane holds
+    // depends on them.
+    UseStillsThreads(ThreadsFor(options.threads));
     auto source = OpenFrameSource(options.input, options.frames, options.allowGaps, options.depth,
                                   options.fps);
     const int depth = options.depth.value_or(source->NativeDepth());
     const VideoOutput video = PlanVideoOutput(options, encoding, *source);
-    const StillWriteOptions still{options.compression, options.noAlpha, source->Metadata()};
+    const StillWriteOptions still{options.compression, options.noAlpha, source->Metadata(),
+                                  options.exrFloat};
     auto sink = OpenFrameSink(options.output, source->Count(), video, depth, still);
     std::vector<int> numbers;
     for (int i = 0; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));

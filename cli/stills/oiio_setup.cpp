@@ -3,12 +3,23 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace afterglaze::cli {
 namespace {
 
 long long maxReadPixels = kMaxPixels;
+std::atomic<int> poolThreads{0};
+
+void SetThreads(int threads) {
+    threads = std::max(threads, 1);
+    poolThreads.store(threads == 1 ? 0 : threads);
+    OIIO::attribute("threads", threads);
+    // OpenEXR's pool is one for the process, and every file queues its blocks there: on one
+    // thread there is none (-1), so that blocks are compressed on the thread writing them.
+    OIIO::attribute("exr_threads", threads == 1 ? -1 : threads);
+}
 
 }  // namespace
 
@@ -20,10 +31,18 @@ void SetUpOpenImageIo(long long maxPixels) {
     static std::once_flag once;
     std::call_once(once, [maxPixels] {
         maxReadPixels = maxPixels;
-        OIIO::attribute("threads", 1);
-        OIIO::attribute("exr_threads", 1);
+        SetThreads(1);
         OIIO::attribute("limits:imagesize_MB", int(std::max(1LL, maxPixels * 16 >> 20)));
     });
+}
+
+void UseOpenImageIoThreads(int threads) {
+    SetUpOpenImageIo();
+    SetThreads(threads);
+}
+
+int OpenImageIoPoolThreads() {
+    return poolThreads.load();
 }
 
 std::string OpenImageIoError(std::string error, const std::string& fallback) {
