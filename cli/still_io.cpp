@@ -138,7 +138,7 @@ int64_t StillWriterBytes(const std::string& path, const StillWriteOptions& optio
     // Frames are taken to be at most four times as wide as they are high.
     const int64_t width =
         std::min<int64_t>(framePixels, std::llround(std::sqrt(4.0 * framePixels)));
-    return Stills().writerBytes(*format, options, width);
+    return Stills().writerBytes(*format, options, width, framePixels);
 }
 
 StillMetadata ReadStillMetadata(const std::filesystem::path& path) {

@@ -13,8 +13,10 @@ namespace afterglaze::cli {
 // About the samples a reader or writer converts at a time.
 inline constexpr size_t kStillStripBytes = size_t{4} << 20;
 
-// For a frame `width` pixels wide in OpenImageIO's format `format` with `compression` (empty:
-// the format's first), with the pools as UseOpenImageIoThreads last sized them.
-int64_t OiioLaneBytes(std::string_view format, std::string_view compression, int64_t width);
+// For a frame `width` pixels wide and of `pixels` pixels in all, in OpenImageIO's format
+// `format` with `compression` (empty: the format's first), with the pools as
+// UseOpenImageIoThreads last sized them.
+int64_t OiioLaneBytes(std::string_view format, std::string_view compression, int64_t width,
+                      int64_t pixels);
 
 }  // namespace afterglaze::cli

@@ -87,7 +87,9 @@ class OiioReader {
         header_.depth = !floating_ && bits_ <= 8 ? 8 : 16;
         header_.laneBytes =
             OiioLaneBytes(input_->format_name(), layout_.get_string_attribute("compression"),
-                          std::max(layout_.width, layout_.full_width));
+                          std::max(layout_.width, layout_.full_width),
+                          std::max(int64_t(layout_.width) * layout_.height,
+                                   int64_t(layout_.full_width) * layout_.full_height));
         for (long long side :
              {layout_.full_width, layout_.full_height, layout_.width, layout_.height}) {
             if (side <= 0) Fail("has no pixels");

@@ -140,9 +140,12 @@ void WriteOiio(const StillRows& rows, std::FILE* file, const std::string& name,
     if (!written || !output->close()) fail(output->geterror());
 }
 
-int64_t OiioWriterBytes(const StillFormat& format, const StillWriteOptions& options,
-                        int64_t width) {
-    return OiioLaneBytes(format.oiioName, options.compression, width);
+int64_t OiioWriterBytes(const StillFormat& format, const StillWriteOptions& options, int64_t width,
+                        int64_t pixels) {
+    const std::string compression = options.compression.empty()
+                                        ? std::string(format.compressions.front())
+                                        : options.compression;
+    return OiioLaneBytes(format.oiioName, compression, width, pixels);
 }
 
 void WriteOiio(const Image& image, std::FILE* file, const std::string& name,

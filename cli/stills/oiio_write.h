@@ -32,7 +32,9 @@ void WriteOiio(const StillRows& rows, std::FILE* file, const std::string& name,
 void WriteOiio(const Image& image, std::FILE* file, const std::string& name,
                const StillFormat& format, const StillWriteOptions& options);
 
-// What a writer of frames `width` pixels wide holds beside the frame (lane_memory.h).
-int64_t OiioWriterBytes(const StillFormat& format, const StillWriteOptions& options, int64_t width);
+// What a writer of frames `width` pixels wide, of `pixels` in all, holds beside the frame
+// (lane_memory.h).
+int64_t OiioWriterBytes(const StillFormat& format, const StillWriteOptions& options, int64_t width,
+                        int64_t pixels);
 
 }  // namespace afterglaze::cli

@@ -32,7 +32,7 @@ struct StillsLibrary {
     // Sizes the libraries' own thread pools for a render on so many threads (oiio_setup.h).
     void (*useThreads)(int threads);
     int64_t (*writerBytes)(const StillFormat& format, const StillWriteOptions& options,
-                           int64_t width);
+                           int64_t width, int64_t pixels);
 };
 
 }  // namespace afterglaze::cli
