@@ -1,8 +1,10 @@
 #include "cli/stills/oiio_read.h"
 
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/parallel.h>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include "cli/cli_error.h"
@@ -16,6 +18,7 @@ namespace afterglaze::cli {
 namespace {
 
 constexpr size_t kStripBytes = kStillStripBytes;
+constexpr int64_t kRowsATask = 16;
 
 // Formats whose alpha OpenImageIO hands over as stored, without saying it is unassociated,
 // although the format keeps it straight.
@@ -143,6 +146,7 @@ class OiioReader {
         StillNotes notes;
         notes.dropped = Dropped(channels);
         receiver.shape(header_);
+        std::atomic<bool> clamped{false};
         if (floating_ || associated) {
             const int hostMax = MaxChannel(header_.depth);
             Place<float>(OIIO::TypeDesc::FLOAT, channels, hasAlpha, receiver,
@@ -154,7 +158,7 @@ class OiioReader {
                                  if (associated && c < 3) {
                                      value = alpha > 0.0f ? value / alpha : 0.0f;
                                  }
-                                 if (!(value >= 0.0f && value <= 1.0f)) notes.clamped = true;
+                                 if (!(value >= 0.0f && value <= 1.0f)) clamped = true;
                                  pixel[c] = UnitToHost(value, hostMax);
                              }
                          });
@@ -177,6 +181,7 @@ class OiioReader {
                     }
                 });
         }
+        notes.clamped = clamped.load();
         return notes;
     }
 
@@ -236,32 +241,37 @@ class OiioReader {
         if (!hasAlpha) {
             for (size_t i = 3; i < empty.size(); i += 4) empty[i] = opaque;
         }
-        std::vector<uint16_t> row(empty.size());
-        int stripBegin = 0;
-        int stripEnd = 0;
+        // Data-window rows [placedBegin, placedEnd) fall in the display window; row y is
+        // display row y + shift.
+        const int shift = layout_.y - layout_.full_y;
+        const int placedBegin = std::clamp(-shift, 0, layout_.height);
+        const int placedEnd = std::clamp(header_.height - shift, placedBegin, layout_.height);
         for (int r = 0; r < header_.height; ++r) {
-            const int y = r + layout_.full_y - layout_.y;
-            if (y < 0 || y >= layout_.height) {
-                receiver.row(r, empty.data());
-                continue;
-            }
-            if (y >= stripEnd) {
-                stripBegin = y;
-                stripEnd = std::min(layout_.height, y + stripRows);
-                if (layout_.tile_height > 0) {
-                    stripBegin = y / layout_.tile_height * layout_.tile_height;
-                    stripEnd = std::min(layout_.height, stripBegin + stripRows);
-                }
-                ReadStrip(stripBegin, stripEnd, first, count, type, samples.data());
-            }
-            std::copy(empty.begin(), empty.end(), row.begin());
-            const T* source = samples.data() + size_t(y - stripBegin) * rowSamples;
-            for (int x = 0; x < layout_.width; ++x) {
-                const int column = layout_.x + x - layout_.full_x;
-                if (column < 0 || column >= header_.width) continue;
-                convert(source + size_t(x) * count, at, &row[size_t(column) * 4]);
-            }
-            receiver.row(r, row.data());
+            if (r - shift < placedBegin || r - shift >= placedEnd) receiver.row(r, empty.data());
+        }
+        int stripBegin = placedBegin;
+        if (layout_.tile_height > 0)
+            stripBegin = stripBegin / layout_.tile_height * layout_.tile_height;
+        for (; stripBegin < placedEnd; stripBegin += stripRows) {
+            const int stripEnd = std::min(layout_.height, stripBegin + stripRows);
+            ReadStrip(stripBegin, stripEnd, first, count, type, samples.data());
+            // The strip's rows are converted side by side on the library's pool (none on one
+            // thread), each into a row of its own.
+            OIIO::parallel_for_chunked(
+                std::max(stripBegin, placedBegin), std::min(stripEnd, placedEnd), kRowsATask,
+                [&](int64_t begin, int64_t end) {
+                    std::vector<uint16_t> row(empty.size());
+                    for (int64_t y = begin; y < end; ++y) {
+                        std::copy(empty.begin(), empty.end(), row.begin());
+                        const T* source = samples.data() + size_t(y - stripBegin) * rowSamples;
+                        for (int x = 0; x < layout_.width; ++x) {
+                            const int column = layout_.x + x - layout_.full_x;
+                            if (column < 0 || column >= header_.width) continue;
+                            convert(source + size_t(x) * count, at, &row[size_t(column) * 4]);
+                        }
+                        receiver.row(int(y) + shift, row.data());
+                    }
+                });
         }
     }
 

@@ -36,7 +36,8 @@ struct StillNotes {
 };
 
 // Where the pixels of a file go as they are read: shape is told the size and depth before any
-// row; then row is given each row top to bottom, as straight RGBA at that depth.
+// row; then row is given each row once, as straight RGBA at that depth, in any order and from
+// several threads at once (rows of a strip are converted side by side).
 struct StillRowReceiver {
     std::function<void(const StillHeader& header)> shape;
     std::function<void(int row, const uint16_t* rgba)> row;

@@ -2,6 +2,7 @@
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/parallel.h>
 
 #include <algorithm>
 #include <vector>
@@ -50,6 +51,8 @@ int StripRows(size_t rowBytes, int height) {
     return std::clamp(rows, std::min(kTiffStrip, height), std::max(height, 1));
 }
 
+constexpr int64_t kRowsATask = 16;
+
 // Converts and writes the rows a strip at a time; convert(row's RGBA, channel) gives a sample.
 template <typename T, typename Convert>
 bool WriteStrips(OIIO::ImageOutput& output, OIIO::TypeDesc type, const StillRows& rows,
@@ -57,18 +60,22 @@ bool WriteStrips(OIIO::ImageOutput& output, OIIO::TypeDesc type, const StillRows
     const size_t rowSamples = size_t(rows.width) * channels;
     const int stripRows = StripRows(rowSamples * sizeof(T), rows.height);
     std::vector<T> strip(rowSamples * size_t(stripRows));
-    std::vector<uint16_t> row(size_t(rows.width) * 4);
     for (int begin = 0; begin < rows.height; begin += stripRows) {
         const int end = std::min(rows.height, begin + stripRows);
-        T* out = strip.data();
-        for (int y = begin; y < end; ++y) {
-            rows.row(y, row.data());
-            if (overBlack) CompositeRowOverBlack(row.data(), size_t(rows.width), rows.depth);
-            for (int x = 0; x < rows.width; ++x) {
-                const uint16_t* pixel = &row[size_t(x) * 4];
-                for (int c = 0; c < channels; ++c) *out++ = convert(pixel, c);
+        // The strip's rows are converted side by side on the library's pool (none on one
+        // thread), each from a row of its own.
+        OIIO::parallel_for_chunked(begin, end, kRowsATask, [&](int64_t first, int64_t last) {
+            std::vector<uint16_t> row(size_t(rows.width) * 4);
+            for (int64_t y = first; y < last; ++y) {
+                rows.row(int(y), row.data());
+                if (overBlack) CompositeRowOverBlack(row.data(), size_t(rows.width), rows.depth);
+                T* out = strip.data() + size_t(y - begin) * rowSamples;
+                for (int x = 0; x < rows.width; ++x) {
+                    const uint16_t* pixel = &row[size_t(x) * 4];
+                    for (int c = 0; c < channels; ++c) *out++ = convert(pixel, c);
+                }
             }
-        }
+        });
         if (!output.write_scanlines(begin, end, 0, type, strip.data())) return false;
     }
     return true;

@@ -14,7 +14,8 @@
 namespace afterglaze::cli {
 
 // A frame to write, handed over a row at a time: row(y, rgba) fills `rgba` with row y as
-// straight RGBA at `depth` (width * 4 samples).
+// straight RGBA at `depth` (width * 4 samples); it is called once a row, in any order and
+// from several threads at once.
 struct StillRows {
     int width = 0;
     int height = 0;
