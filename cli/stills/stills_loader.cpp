@@ -15,6 +15,17 @@ std::atomic<const StillsLibrary*> linked{nullptr};
 std::atomic<int> threadsWanted{1};
 std::atomic<int> threadsGiven{1};  // as the library starts
 std::mutex threadsMutex;
+std::atomic<const StillsLibrary*> inUse{nullptr};
+
+void GiveThreads(const StillsLibrary& library) {
+    const int threads = threadsWanted.load();
+    if (threadsGiven.load() == threads) return;
+    std::lock_guard lock(threadsMutex);
+    if (threadsGiven.load() != threads) {
+        library.useThreads(threads);
+        threadsGiven.store(threads);
+    }
+}
 
 [[noreturn]] void Fail(const std::string& reason) {
     throw CliError(std::string(kStillsLibraryName) +
@@ -56,19 +67,14 @@ const StillsLibrary& Loaded() {
 
 const StillsLibrary& Stills() {
     const StillsLibrary& library = Loaded();
-    const int threads = threadsWanted.load();
-    if (threadsGiven.load() != threads) {
-        std::lock_guard lock(threadsMutex);
-        if (threadsGiven.load() != threads) {
-            library.useThreads(threads);
-            threadsGiven.store(threads);
-        }
-    }
+    inUse.store(&library);
+    GiveThreads(library);
     return library;
 }
 
 void UseStillsThreads(int threads) {
     threadsWanted.store(std::max(threads, 1));
+    if (const StillsLibrary* library = inUse.load()) GiveThreads(*library);
 }
 
 void UseLinkedStills(const StillsLibrary& library) {
