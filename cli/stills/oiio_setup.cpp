@@ -9,13 +9,22 @@
 namespace afterglaze::cli {
 namespace {
 
+// Under AddressSanitizer OpenImageIO's own pool stays empty: LeakSanitizer's check at exit
+// now and then crashes while that pool's threads are ending (about one run in twenty). Files
+// do not depend on it; OpenEXR's pool is not affected.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLibraryPool = false;
+#else
+constexpr bool kLibraryPool = true;
+#endif
+
 long long maxReadPixels = kMaxPixels;
 std::atomic<int> poolThreads{0};
 
 void SetThreads(int threads) {
     threads = std::max(threads, 1);
     poolThreads.store(threads == 1 ? 0 : threads);
-    OIIO::attribute("threads", threads);
+    OIIO::attribute("threads", kLibraryPool ? threads : 1);
     // OpenEXR's pool is one for the process, and every file queues its blocks there: on one
     // thread there is none (-1), so that blocks are compressed on the thread writing them.
     OIIO::attribute("exr_threads", threads == 1 ? -1 : threads);
