@@ -146,6 +146,9 @@ RenderOptions ParseRender(ArgumentReader& reader) {
         } else if (arg == "--compression") {
             options.compression = reader.Value();
             if (options.compression.empty()) throw UsageError("--compression needs a name");
+        } else if (arg == "--exr-float") {
+            reader.NoValue();
+            options.exrFloat = true;
         } else if (arg == "--allow-gaps") {
             reader.NoValue();
             options.allowGaps = true;
@@ -284,6 +287,7 @@ render options:
   --compression NAME       a still output's compression: fast, balanced or small (PNG),
                            zip, lzw or packbits (TIFF), zip, piz, dwaa and more (EXR), rle
                            (TGA), jpeg:90 (JPEG quality); zip:6 sets a level
+  --exr-float              write OpenEXR frames as 32-bit float rather than half float
   -q, --quiet              no progress on stderr
 
 demo writes a built-in clip rendered with every Transfer choice at 8 and 16 bits, a contact

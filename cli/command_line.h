@@ -36,6 +36,7 @@ struct RenderOptions {
     std::optional<int> quality;        // on the codec's own scale
     std::string compression;           // of a still output; empty for the format's default
     bool noAlpha = false;              // composite the output over black, write no alpha
+    bool exrFloat = false;             // OpenEXR output as 32-bit float, not half
     bool noAudio = false;
     bool allowGaps = false;
     bool quiet = false;

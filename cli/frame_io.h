@@ -59,6 +59,11 @@ class FrameSource {
     virtual int NativeDepth() const = 0;
     // Width times height of the largest frame, as known before any is read.
     virtual int64_t LargestFramePixels() const = 0;
+    // What a lane's reader holds beside the frame, for the ring's budget: by default about a
+    // frame at `depth`.
+    virtual int64_t LaneBytes(int depth) const {
+        return LargestFramePixels() * (depth == 16 ? 8 : 4);
+    }
     virtual std::optional<FrameRate> Rate() const { return std::nullopt; }
     virtual std::optional<AudioTrack> Audio() const { return std::nullopt; }
     // The files read, for the check that no output overwrites them.
@@ -82,6 +87,11 @@ class FrameSink {
     virtual void Write(int number, const HostFrame& frame, int lane) = 0;
     // True when frames can be written in any order, from several threads at once.
     virtual bool WritesInAnyOrder() const { return false; }
+    // What a lane's writer holds beside frames of so many pixels at `depth`, for the ring's
+    // budget: by default about a frame.
+    virtual int64_t LaneBytes(int64_t framePixels, int depth) const {
+        return framePixels * (depth == 16 ? 8 : 4);
+    }
     virtual void Finish() = 0;
     // After a failure or a stop: removes what this run has written. Not while a Write runs.
     virtual void Abandon() noexcept = 0;

@@ -80,6 +80,7 @@ std::optional<VideoEncoding> CheckVideoOptions(const RenderOptions& options) {
                 "--compression applies to still frames only; --codec and --quality "
                 "choose a video's");
         }
+        if (options.exrFloat) throw UsageError("--exr-float applies to OpenEXR output (.exr) only");
         return ChooseVideoEncoding(options.output, options.codec, options.quality, options.noAlpha);
     }
     for (const auto& [given, option] :

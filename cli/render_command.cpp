@@ -18,6 +18,7 @@
 #include "cli/progress.h"
 #include "cli/render_chunk.h"
 #include "cli/stills/still_format.h"
+#include "cli/stills/stills_loader.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -131,8 +132,10 @@ void RenderFrames(FrameSource& source, FrameSink& sink, HostedLayer& layer,
     stages.writesInAnyOrder = sink.WritesInAnyOrder();
     const int threads = ThreadsFor(options.threads);
     // A slot holds an input and an output frame at the render depth, and its lane's reader and
-    // writer keep up to about a frame each of file data (inflated rows, compressed bytes).
-    const int64_t slotBytes = 4 * source.LargestFramePixels() * (depth == 16 ? 8 : 4);
+    // writer what they keep (inflated rows, compressed bytes, the codecs' blocks).
+    const int64_t pixels = source.LargestFramePixels();
+    const int64_t slotBytes = 2 * pixels * (depth == 16 ? 8 : 4) + source.LaneBytes(depth) +
+                              sink.LaneBytes(pixels, depth);
     const int slots = PipelineSlots(threads, slotBytes);
     stages.read = [&](int i, HostFrame& input) { source.Read(i, input, depth, LaneOf(i, slots)); };
     stages.render = [&](int i, const HostFrame& input, HostFrame& output) {
@@ -197,6 +200,9 @@ int RunRender(const RenderOptions& options) {
     SetChoiceAsTyped(effect, layer, "Transfer", "--transfer", options.transfer);
     SetChoiceAsTyped(effect, layer, "Clear To", "--clear-to", options.clearTo);
 
+    // The still codecs' pools are sized before any file is opened, since what a lane holds
+    // depends on them.
+    UseStillsThreads(ThreadsFor(options.threads));
     // A chunk reads its pre-roll too, and counts time from the shot's first frame.
     std::optional<ChunkPlan> chunk;
     std::optional<FrameRange> read = options.frames;
@@ -216,7 +222,7 @@ int RunRender(const RenderOptions& options) {
     const int depth = shotDepth.value_or(source->NativeDepth());
     const VideoOutput video = PlanVideoOutput(options, encoding, *source, preroll);
     const StillWriteOptions still{options.compression, OverBlack(options, encoding),
-                                  source->Metadata()};
+                                  source->Metadata(), options.exrFloat};
     auto sink = OpenFrameSink(options.output, source->Count() - preroll, video, depth, still);
     std::vector<int> numbers;
     for (int i = preroll; i < source->Count(); ++i) numbers.push_back(source->NumberAt(i));

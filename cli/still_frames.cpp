@@ -26,6 +26,7 @@ class StillSource : public FrameSource {
             const StillHeader header = readers_.For(0).ReadHeader(paths_[i]);
             if (i == 0) depth_ = header.depth;
             largestFrame_ = std::max(largestFrame_, int64_t{header.width} * header.height);
+            laneBytes_ = std::max(laneBytes_, header.laneBytes);
         }
         metadata_ = ReadStillMetadata(paths_[0]);
     }
@@ -67,6 +68,7 @@ class StillSource : public FrameSource {
     bool ReadsInAnyOrder() const override { return true; }
     int NativeDepth() const override { return depth_; }
     int64_t LargestFramePixels() const override { return largestFrame_; }
+    int64_t LaneBytes(int /*depth*/) const override { return laneBytes_; }
     std::vector<std::filesystem::path> Files() const override { return paths_; }
 
   private:
@@ -74,6 +76,7 @@ class StillSource : public FrameSource {
     std::vector<std::filesystem::path> paths_;
     int depth_ = 8;
     int64_t largestFrame_ = 0;
+    int64_t laneBytes_ = 0;
     StillMetadata metadata_;
     LaneStore<StillReader> readers_;
     std::mutex mutex_;
@@ -95,6 +98,9 @@ class StillSink : public FrameSink {
         writer.writer.Write(frame.world(), writer.path, options_, &replaced_);
     }
     bool WritesInAnyOrder() const override { return true; }
+    int64_t LaneBytes(int64_t framePixels, int depth) const override {
+        return StillWriterBytes(pattern_.text(), options_, framePixels, depth);
+    }
     void Finish() override {
         ThrowIfInterrupted();  // the last moment at which the earlier files can be put back
         replaced_.Keep();
@@ -144,6 +150,9 @@ std::unique_ptr<FrameSink> OpenStillSink(const SequenceName& pattern,
     const StillFormat* format = StillFormatFor(pattern.text());
     if (!format) throw UsageError(pattern.text() + ": no still format has this extension");
     if (!options.compression.empty()) CheckCompression(*format, options.compression);
+    if (options.floatSamples && format->oiioName != "openexr") {
+        throw UsageError("--exr-float applies to OpenEXR output (.exr) only");
+    }
     return std::make_unique<StillSink>(pattern, options, count);
 }
 

@@ -18,12 +18,6 @@
 
 namespace afterglaze::cli {
 
-// What reading a file found worth telling, beside its pixels.
-struct StillNotes {
-    bool clamped = false;  // floating-point values outside 0..1 were clamped
-    std::string dropped;   // what of the file was not read; empty when nothing was
-};
-
 class StillReader {
   public:
     // Throws CliError naming the file.
@@ -51,6 +45,11 @@ class StillWriter {
     PngEncoder png_;
     std::string temporary_;  // the temporary file's name
 };
+
+// What a StillWriter holds beside frames of so many pixels written to `path`'s format, for
+// the ring's budget.
+int64_t StillWriterBytes(const std::string& path, const StillWriteOptions& options,
+                         int64_t framePixels, int depth);
 
 // The first frame's description, for the output to keep: a PNG's pHYs (png_phys.h), what
 // OpenImageIO reads for every other format; empty when it cannot say.

@@ -5,6 +5,12 @@
 extern "C" __attribute__((visibility("default"))) const afterglaze::cli::StillsLibrary*
 afterglaze_stills_library() {
     static constexpr afterglaze::cli::StillsLibrary library = {
-        afterglaze::cli::kStillsLibraryVersion + 1, nullptr, nullptr, nullptr, nullptr};
+        afterglaze::cli::kStillsLibraryVersion + 1,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &library;
 }

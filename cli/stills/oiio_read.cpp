@@ -1,18 +1,24 @@
 #include "cli/stills/oiio_read.h"
 
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/parallel.h>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include "cli/cli_error.h"
 #include "cli/png_io.h"
 #include "cli/stills/header_guard.h"
+#include "cli/stills/lane_memory.h"
 #include "cli/stills/oiio_setup.h"
 #include "cli/stills/still_samples.h"
 
 namespace afterglaze::cli {
 namespace {
+
+constexpr size_t kStripBytes = kStillStripBytes;
+constexpr int64_t kRowsATask = 16;
 
 // Formats whose alpha OpenImageIO hands over as stored, without saying it is unassociated,
 // although the format keeps it straight.
@@ -82,6 +88,11 @@ class OiioReader {
         if (type == OIIO::TypeDesc::UINT32 || type == OIIO::TypeDesc::INT32) bits_ = 16;
         bits_ = std::clamp(bits_, 1, 16);
         header_.depth = !floating_ && bits_ <= 8 ? 8 : 16;
+        header_.laneBytes =
+            OiioLaneBytes(input_->format_name(), layout_.get_string_attribute("compression"),
+                          std::max(layout_.width, layout_.full_width),
+                          std::max(int64_t(layout_.width) * layout_.height,
+                                   int64_t(layout_.full_width) * layout_.full_height));
         for (long long side :
              {layout_.full_width, layout_.full_height, layout_.width, layout_.height}) {
             if (side <= 0) Fail("has no pixels");
@@ -117,7 +128,7 @@ class OiioReader {
         return metadata;
     }
 
-    DecodedStill Read() {
+    StillNotes Read(const StillRowReceiver& receiver) {
         const std::array<int, 4> channels = ChooseChannels(layout_);
         if (channels[0] < 0) Fail("has no colour channels");
         const bool hasAlpha = channels[3] >= 0;
@@ -132,97 +143,135 @@ class OiioReader {
                  " pixels wide, which this OpenImageIO reads wrongly; convert it to 16 bits");
         }
 
-        DecodedStill frame;
-        frame.image = Image(header_.width, header_.height, header_.depth);
-        frame.dropped = Dropped(channels);
-        const uint16_t opaque = uint16_t(MaxChannel(header_.depth));
-        if (!hasAlpha) {
-            for (size_t i = 3; i < frame.image.rgba.size(); i += 4) frame.image.rgba[i] = opaque;
-        }
+        StillNotes notes;
+        notes.dropped = Dropped(channels);
+        receiver.shape(header_);
+        std::atomic<bool> clamped{false};
         if (floating_ || associated) {
-            ReadFloat(channels, frame, associated);
+            const int hostMax = MaxChannel(header_.depth);
+            Place<float>(OIIO::TypeDesc::FLOAT, channels, hasAlpha, receiver,
+                         [&](const float* sample, const std::array<int, 4>& at, uint16_t* pixel) {
+                             const float alpha = hasAlpha ? sample[at[3]] : 1.0f;
+                             for (int c = 0; c < 4; ++c) {
+                                 if (at[c] < 0) continue;
+                                 float value = sample[at[c]];
+                                 if (associated && c < 3) {
+                                     value = alpha > 0.0f ? value / alpha : 0.0f;
+                                 }
+                                 if (!(value >= 0.0f && value <= 1.0f)) clamped = true;
+                                 pixel[c] = UnitToHost(value, hostMax);
+                             }
+                         });
         } else if (header_.depth == 8) {
-            Place<uint8_t>(OIIO::TypeDesc::UINT8, channels, frame.image,
-                           [](uint8_t v) { return uint16_t(v); });
+            Place<uint8_t>(
+                OIIO::TypeDesc::UINT8, channels, hasAlpha, receiver,
+                [](const uint8_t* sample, const std::array<int, 4>& at, uint16_t* pixel) {
+                    for (int c = 0; c < 4; ++c) {
+                        if (at[c] >= 0) pixel[c] = sample[at[c]];
+                    }
+                });
         } else {
             const uint32_t fileMax = MaxOfBits(bits_);
-            Place<uint16_t>(OIIO::TypeDesc::UINT16, channels, frame.image, [fileMax](uint16_t v) {
-                return FileToHost(Unscale16(v, fileMax), fileMax);
-            });
+            Place<uint16_t>(
+                OIIO::TypeDesc::UINT16, channels, hasAlpha, receiver,
+                [fileMax](const uint16_t* sample, const std::array<int, 4>& at, uint16_t* pixel) {
+                    for (int c = 0; c < 4; ++c) {
+                        if (at[c] < 0) continue;
+                        pixel[c] = FileToHost(Unscale16(sample[at[c]], fileMax), fileMax);
+                    }
+                });
         }
-        return frame;
+        notes.clamped = clamped.load();
+        return notes;
     }
 
   private:
-    // The channels from the lowest used to the highest, as `type`.
-    template <typename T>
-    std::vector<T> ReadChannels(OIIO::TypeDesc type, const std::array<int, 4>& channels, int& first,
-                                int& count) {
-        first = layout_.nchannels;
+    // Rows of the data window read at a time: a few MiB of samples, whole tiles for a tiled
+    // file, so that a lane holds a strip of the frame rather than the frame.
+    int StripRows(size_t rowBytes) const {
+        int rows = int(std::clamp<size_t>(kStripBytes / std::max<size_t>(rowBytes, 1), 1,
+                                          size_t(layout_.height)));
+        if (layout_.tile_width > 0 && layout_.tile_height > 0) {
+            rows = std::max(1, rows / layout_.tile_height) * layout_.tile_height;
+        }
+        return rows;
+    }
+
+    // Data-window rows [begin, end) of channels [first, first + count) into `samples`, as
+    // `type`. Some readers (TIFF's) report a damaged strip only through the error they leave.
+    void ReadStrip(int begin, int end, int first, int count, OIIO::TypeDesc type, void* samples) {
+        const int y0 = layout_.y + begin;
+        const int y1 = layout_.y + end;
+        const bool read =
+            layout_.tile_width > 0
+                ? input_->read_tiles(0, 0, layout_.x, layout_.x + layout_.width, y0, y1, layout_.z,
+                                     layout_.z + std::max(1, layout_.depth), first, first + count,
+                                     type, samples)
+                : input_->read_scanlines(0, 0, y0, y1, layout_.z, first, first + count, type,
+                                         samples);
+        std::string error = input_->geterror();
+        if (!read || !error.empty()) {
+            Fail("is damaged or truncated (" +
+                 OpenImageIoError(std::move(error), "its pixels cannot be read") + ")");
+        }
+    }
+
+    // Hands every row of the display window to the receiver, top to bottom: the data window's
+    // pixels converted by convert(samples of a pixel, its RGBA), the rest transparent, or
+    // opaque black where the file has no alpha. Channels are read from the lowest used to the
+    // highest; `convert` is given where among a pixel's samples each of R, G, B, A is (-1: none).
+    template <typename T, typename Convert>
+    void Place(OIIO::TypeDesc type, const std::array<int, 4>& channels, bool hasAlpha,
+               const StillRowReceiver& receiver, Convert convert) {
+        int first = layout_.nchannels;
         int last = 0;
         for (int c : channels) {
             if (c < 0) continue;
             first = std::min(first, c);
             last = std::max(last, c);
         }
-        count = last - first + 1;
-        std::vector<T> samples(size_t(layout_.width) * layout_.height * count);
-        // Some readers (TIFF's) report a damaged strip only through the error they leave.
-        const bool read = input_->read_image(0, 0, first, last + 1, type, samples.data());
-        std::string error = input_->geterror();
-        if (!read || !error.empty()) {
-            Fail("is damaged or truncated (" +
-                 OpenImageIoError(std::move(error), "its pixels cannot be read") + ")");
+        const int count = last - first + 1;
+        std::array<int, 4> at;
+        for (int c = 0; c < 4; ++c) at[c] = channels[c] < 0 ? -1 : channels[c] - first;
+        const size_t rowSamples = size_t(layout_.width) * count;
+        const int stripRows = StripRows(rowSamples * sizeof(T));
+        std::vector<T> samples(rowSamples * size_t(stripRows));
+        const uint16_t opaque = uint16_t(MaxChannel(header_.depth));
+        std::vector<uint16_t> empty(size_t(header_.width) * 4);
+        if (!hasAlpha) {
+            for (size_t i = 3; i < empty.size(); i += 4) empty[i] = opaque;
         }
-        return samples;
-    }
-
-    // Copies the data window into the display window, converting each used sample.
-    template <typename T, typename Convert>
-    void Place(OIIO::TypeDesc type, const std::array<int, 4>& channels, Image& image,
-               Convert convert) {
-        int first = 0;
-        int count = 0;
-        const std::vector<T> samples = ReadChannels<T>(type, channels, first, count);
-        ForEachPlacedPixel(image, [&](size_t source, uint16_t* pixel) {
-            for (int c = 0; c < 4; ++c) {
-                if (channels[c] >= 0)
-                    pixel[c] = convert(samples[source * count + channels[c] - first]);
-            }
-        });
-    }
-
-    void ReadFloat(const std::array<int, 4>& channels, DecodedStill& frame, bool associated) {
-        int first = 0;
-        int count = 0;
-        const std::vector<float> samples =
-            ReadChannels<float>(OIIO::TypeDesc::FLOAT, channels, first, count);
-        const int hostMax = MaxChannel(header_.depth);
-        ForEachPlacedPixel(frame.image, [&](size_t source, uint16_t* pixel) {
-            auto sample = [&](int c) { return samples[source * count + channels[c] - first]; };
-            const float alpha = channels[3] >= 0 ? sample(3) : 1.0f;
-            for (int c = 0; c < 4; ++c) {
-                if (channels[c] < 0) continue;
-                float value = sample(c);
-                if (associated && c < 3) value = alpha > 0.0f ? value / alpha : 0.0f;
-                if (!(value >= 0.0f && value <= 1.0f)) frame.clamped = true;
-                pixel[c] = UnitToHost(value, hostMax);
-            }
-        });
-    }
-
-    // Calls visit(index of the pixel in the data window, its place in the image) for each
-    // data-window pixel inside the display window.
-    template <typename Visit>
-    void ForEachPlacedPixel(Image& image, Visit visit) {
-        for (int y = 0; y < layout_.height; ++y) {
-            const int row = layout_.y + y - layout_.full_y;
-            if (row < 0 || row >= image.height) continue;
-            for (int x = 0; x < layout_.width; ++x) {
-                const int column = layout_.x + x - layout_.full_x;
-                if (column < 0 || column >= image.width) continue;
-                visit(size_t(y) * layout_.width + x, image.Pixel(column, row));
-            }
+        // Data-window rows [placedBegin, placedEnd) fall in the display window; row y is
+        // display row y + shift.
+        const int shift = layout_.y - layout_.full_y;
+        const int placedBegin = std::clamp(-shift, 0, layout_.height);
+        const int placedEnd = std::clamp(header_.height - shift, placedBegin, layout_.height);
+        for (int r = 0; r < header_.height; ++r) {
+            if (r - shift < placedBegin || r - shift >= placedEnd) receiver.row(r, empty.data());
+        }
+        int stripBegin = placedBegin;
+        if (layout_.tile_height > 0)
+            stripBegin = stripBegin / layout_.tile_height * layout_.tile_height;
+        for (; stripBegin < placedEnd; stripBegin += stripRows) {
+            const int stripEnd = std::min(layout_.height, stripBegin + stripRows);
+            ReadStrip(stripBegin, stripEnd, first, count, type, samples.data());
+            // The strip's rows are converted side by side on the library's pool (none on one
+            // thread), each into a row of its own.
+            OIIO::parallel_for_chunked(
+                std::max(stripBegin, placedBegin), std::min(stripEnd, placedEnd), kRowsATask,
+                [&](int64_t begin, int64_t end) {
+                    std::vector<uint16_t> row(empty.size());
+                    for (int64_t y = begin; y < end; ++y) {
+                        std::copy(empty.begin(), empty.end(), row.begin());
+                        const T* source = samples.data() + size_t(y - stripBegin) * rowSamples;
+                        for (int x = 0; x < layout_.width; ++x) {
+                            const int column = layout_.x + x - layout_.full_x;
+                            if (column < 0 || column >= header_.width) continue;
+                            convert(source + size_t(x) * count, at, &row[size_t(column) * 4]);
+                        }
+                        receiver.row(int(y) + shift, row.data());
+                    }
+                });
         }
     }
 
@@ -269,8 +318,23 @@ StillMetadata ReadOiioMetadata(const std::filesystem::path& path) {
     return OiioReader(path).Metadata();
 }
 
+StillNotes ReadOiio(const std::filesystem::path& path, const StillRowReceiver& receiver) {
+    return OiioReader(path).Read(receiver);
+}
+
 DecodedStill ReadOiio(const std::filesystem::path& path) {
-    return OiioReader(path).Read();
+    DecodedStill frame;
+    const StillRowReceiver receiver{
+        [&](const StillHeader& header) {
+            frame.image = Image(header.width, header.height, header.depth);
+        },
+        [&](int row, const uint16_t* rgba) {
+            std::copy(rgba, rgba + size_t(frame.image.width) * 4, frame.image.Pixel(0, row));
+        }};
+    StillNotes notes = ReadOiio(path, receiver);
+    frame.clamped = notes.clamped;
+    frame.dropped = std::move(notes.dropped);
+    return frame;
 }
 
 }  // namespace afterglaze::cli

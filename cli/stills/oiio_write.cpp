@@ -2,22 +2,28 @@
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/parallel.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "cli/cli_error.h"
 #include "cli/sample_scale.h"
+#include "cli/stills/lane_memory.h"
 #include "cli/stills/oiio_setup.h"
 #include "cli/stills/still_samples.h"
 
 namespace afterglaze::cli {
 namespace {
 
-bool HasTransparency(const Image& image) {
-    const uint16_t opaque = uint16_t(MaxChannel(image.depth));
-    for (size_t i = 3; i < image.rgba.size(); i += 4) {
-        if (image.rgba[i] != opaque) return true;
+bool HasTransparency(const StillRows& rows) {
+    const uint16_t opaque = uint16_t(MaxChannel(rows.depth));
+    std::vector<uint16_t> row(size_t(rows.width) * 4);
+    for (int y = 0; y < rows.height; ++y) {
+        rows.row(y, row.data());
+        for (size_t i = 3; i < row.size(); i += 4) {
+            if (row[i] != opaque) return true;
+        }
     }
     return false;
 }
@@ -25,16 +31,6 @@ bool HasTransparency(const Image& image) {
 // The render's samples as an integer format of `fileMax` holds them.
 uint32_t ToFile(uint32_t value, int depth, uint32_t fileMax) {
     return depth == 16 ? HostToFile(value, fileMax) : (value * fileMax + 127) / 255;
-}
-
-template <typename T, typename Convert>
-std::vector<T> Samples(const Image& image, int channels, Convert convert) {
-    std::vector<T> samples(size_t(image.width) * image.height * channels);
-    for (size_t p = 0, n = size_t(image.width) * image.height; p < n; ++p) {
-        const uint16_t* pixel = &image.rgba[p * 4];
-        for (int c = 0; c < channels; ++c) samples[p * channels + c] = convert(pixel, c);
-    }
-    return samples;
 }
 
 void SetMetadata(OIIO::ImageSpec& layout, const StillMetadata& metadata) {
@@ -46,60 +42,68 @@ void SetMetadata(OIIO::ImageSpec& layout, const StillMetadata& metadata) {
     }
 }
 
+// Rows handed to the library at a time: whole TIFF strips (32 rows, as OpenImageIO writes
+// them, so that it compresses a call's strips side by side), about 4 MiB of samples.
+int StripRows(size_t rowBytes, int height) {
+    constexpr size_t kStripBytes = kStillStripBytes;
+    constexpr int kTiffStrip = 32;
+    const int rows = int(kStripBytes / std::max<size_t>(rowBytes, 1)) / kTiffStrip * kTiffStrip;
+    return std::clamp(rows, std::min(kTiffStrip, height), std::max(height, 1));
+}
+
+constexpr int64_t kRowsATask = 16;
+
+// Converts and writes the rows a strip at a time; convert(row's RGBA, channel) gives a sample.
+template <typename T, typename Convert>
+bool WriteStrips(OIIO::ImageOutput& output, OIIO::TypeDesc type, const StillRows& rows,
+                 int channels, bool overBlack, Convert convert) {
+    const size_t rowSamples = size_t(rows.width) * channels;
+    const int stripRows = StripRows(rowSamples * sizeof(T), rows.height);
+    std::vector<T> strip(rowSamples * size_t(stripRows));
+    for (int begin = 0; begin < rows.height; begin += stripRows) {
+        const int end = std::min(rows.height, begin + stripRows);
+        // The strip's rows are converted side by side on the library's pool (none on one
+        // thread), each from a row of its own.
+        OIIO::parallel_for_chunked(begin, end, kRowsATask, [&](int64_t first, int64_t last) {
+            std::vector<uint16_t> row(size_t(rows.width) * 4);
+            for (int64_t y = first; y < last; ++y) {
+                rows.row(int(y), row.data());
+                if (overBlack) CompositeRowOverBlack(row.data(), size_t(rows.width), rows.depth);
+                T* out = strip.data() + size_t(y - begin) * rowSamples;
+                for (int x = 0; x < rows.width; ++x) {
+                    const uint16_t* pixel = &row[size_t(x) * 4];
+                    for (int c = 0; c < channels; ++c) *out++ = convert(pixel, c);
+                }
+            }
+        });
+        if (!output.write_scanlines(begin, end, 0, type, strip.data())) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-void WriteOiio(const Image& image, std::FILE* file, const std::string& name,
+void WriteOiio(const StillRows& rows, std::FILE* file, const std::string& name,
                const StillFormat& format, const StillWriteOptions& options) {
     SetUpOpenImageIo();
-    if (format.alpha == StoredAlpha::None && !options.noAlpha && HasTransparency(image)) {
+    if (format.alpha == StoredAlpha::None && !options.noAlpha && HasTransparency(rows)) {
         throw CliError(name + ": the frame has transparent pixels, which " +
                        std::string(format.name) +
                        " cannot hold; --no-alpha composites it over black");
     }
     const bool withAlpha = format.alpha != StoredAlpha::None && !options.noAlpha;
     const int channels = withAlpha ? 4 : 3;
-    const StoredSamples stored = SamplesFor(format, image.depth, withAlpha);
-    const int depth = image.depth;
+    StoredSamples stored = SamplesFor(format, rows.depth, withAlpha);
+    if (stored == StoredSamples::Half && options.floatSamples) stored = StoredSamples::Float;
+    const int depth = rows.depth;
     const float hostMax = float(MaxChannel(depth));
 
-    OIIO::ImageSpec layout;
-    std::vector<uint8_t> bytes;
-    std::vector<uint16_t> words;
-    std::vector<float> floats;
-    const void* data = nullptr;
-    OIIO::TypeDesc type;
-    switch (stored) {
-        case StoredSamples::UInt8:
-            type = OIIO::TypeDesc::UINT8;
-            bytes = Samples<uint8_t>(image, channels, [depth](const uint16_t* pixel, int c) {
-                return uint8_t(depth == 16 ? Host16To8(pixel[c]) : pixel[c]);
-            });
-            data = bytes.data();
-            break;
-        case StoredSamples::UInt10:
-        case StoredSamples::UInt16: {
-            type = OIIO::TypeDesc::UINT16;
-            const uint32_t fileMax = stored == StoredSamples::UInt10 ? MaxOfBits(10) : 65535;
-            // The library takes 10-bit samples scaled to 16 bits and scales them back.
-            words = Samples<uint16_t>(image, channels, [&](const uint16_t* pixel, int c) {
-                return Scale16(ToFile(pixel[c], depth, fileMax), fileMax);
-            });
-            data = words.data();
-            break;
-        }
-        case StoredSamples::Half:
-            type = OIIO::TypeDesc::FLOAT;
-            floats = Samples<float>(image, channels, [&](const uint16_t* pixel, int c) {
-                const float value = float(pixel[c]) / hostMax;
-                const bool premultiply =
-                    withAlpha && format.alpha == StoredAlpha::Associated && c < 3;
-                return premultiply ? value * (float(pixel[3]) / hostMax) : value;
-            });
-            data = floats.data();
-            break;
-    }
-    layout = OIIO::ImageSpec(image.width, image.height, channels,
-                             stored == StoredSamples::Half ? OIIO::TypeDesc::HALF : type);
+    const bool floating = stored == StoredSamples::Half || stored == StoredSamples::Float;
+    const OIIO::TypeDesc type = stored == StoredSamples::UInt8 ? OIIO::TypeDesc::UINT8
+                                : floating                     ? OIIO::TypeDesc::FLOAT
+                                                               : OIIO::TypeDesc::UINT16;
+    OIIO::ImageSpec layout(rows.width, rows.height, channels,
+                           stored == StoredSamples::Half ? OIIO::TypeDesc::HALF : type);
     if (withAlpha) layout.alpha_channel = 3;
     if (stored == StoredSamples::UInt10) layout.attribute("oiio:BitsPerSample", 10);
     if (format.alpha == StoredAlpha::Straight) layout.attribute("oiio:UnassociatedAlpha", 1);
@@ -116,9 +120,48 @@ void WriteOiio(const Image& image, std::FILE* file, const std::string& name,
     if (!output) fail(OIIO::geterror());
     OIIO::Filesystem::IOFile proxy(file, OIIO::Filesystem::IOProxy::Write);
     if (!output->set_ioproxy(&proxy)) fail(output->geterror());
-    if (!output->open(name, layout) || !output->write_image(type, data) || !output->close()) {
-        fail(output->geterror());
+    if (!output->open(name, layout)) fail(output->geterror());
+
+    const bool overBlack = options.noAlpha;
+    bool written = false;
+    if (stored == StoredSamples::UInt8) {
+        written = WriteStrips<uint8_t>(
+            *output, type, rows, channels, overBlack, [depth](const uint16_t* pixel, int c) {
+                return uint8_t(depth == 16 ? Host16To8(pixel[c]) : pixel[c]);
+            });
+    } else if (!floating) {
+        const uint32_t fileMax = stored == StoredSamples::UInt10 ? MaxOfBits(10) : 65535;
+        // The library takes 10-bit samples scaled to 16 bits and scales them back.
+        written = WriteStrips<uint16_t>(
+            *output, type, rows, channels, overBlack, [&](const uint16_t* pixel, int c) {
+                return Scale16(ToFile(pixel[c], depth, fileMax), fileMax);
+            });
+    } else {
+        const bool premultiply = withAlpha && format.alpha == StoredAlpha::Associated;
+        written = WriteStrips<float>(
+            *output, type, rows, channels, overBlack, [&](const uint16_t* pixel, int c) {
+                const float value = float(pixel[c]) / hostMax;
+                return premultiply && c < 3 ? value * (float(pixel[3]) / hostMax) : value;
+            });
     }
+    if (!written || !output->close()) fail(output->geterror());
+}
+
+int64_t OiioWriterBytes(const StillFormat& format, const StillWriteOptions& options, int64_t width,
+                        int64_t pixels) {
+    const std::string compression = options.compression.empty()
+                                        ? std::string(format.compressions.front())
+                                        : options.compression;
+    return OiioLaneBytes(format.oiioName, compression, width, pixels);
+}
+
+void WriteOiio(const Image& image, std::FILE* file, const std::string& name,
+               const StillFormat& format, const StillWriteOptions& options) {
+    const StillRows rows{image.width, image.height, image.depth, [&](int y, uint16_t* rgba) {
+                             const uint16_t* from = image.Pixel(0, y);
+                             std::copy(from, from + size_t(image.width) * 4, rgba);
+                         }};
+    WriteOiio(rows, file, name, format, options);
 }
 
 }  // namespace afterglaze::cli

@@ -10,7 +10,7 @@
 namespace afterglaze::cli {
 
 // What one channel of a written file holds.
-enum class StoredSamples { UInt8, UInt10, UInt16, Half };
+enum class StoredSamples { UInt8, UInt10, UInt16, Half, Float };
 
 enum class StoredAlpha {
     Straight,    // colour as the effect renders it, alpha beside it

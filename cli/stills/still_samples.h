@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace afterglaze::cli {
@@ -27,6 +28,17 @@ constexpr uint32_t Unscale16(uint32_t scaled, uint32_t fileMax) {
 }
 constexpr uint16_t Scale16(uint32_t file, uint32_t fileMax) {
     return uint16_t((file * 65535 + fileMax / 2) / fileMax);
+}
+
+// Straight RGBA at `depth` over black, opaque: as --no-alpha writes a frame.
+inline void CompositeRowOverBlack(uint16_t* rgba, size_t pixels, int depth) {
+    const uint32_t max = depth == 16 ? 32768 : 255;
+    for (size_t i = 0; i < pixels * 4; i += 4) {
+        const uint32_t alpha = rgba[i + 3];
+        for (size_t c = 0; c < 3; ++c)
+            rgba[i + c] = uint16_t((rgba[i + c] * alpha + max / 2) / max);
+        rgba[i + 3] = uint16_t(max);
+    }
 }
 
 // A sample of 0..1 at `depth`'s range (255 or 32768), rounded; NaN reads as 0.

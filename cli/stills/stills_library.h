@@ -13,21 +13,26 @@
 #include <string>
 
 #include "cli/stills/oiio_read.h"
+#include "cli/stills/oiio_write.h"
 #include "cli/stills/still_format.h"
 #include "cli/stills/still_write_options.h"
 
 namespace afterglaze::cli {
 
 // Raised whenever the table or a type it passes changes.
-inline constexpr int kStillsLibraryVersion = 1;
+inline constexpr int kStillsLibraryVersion = 2;
 
 struct StillsLibrary {
     int version;
     StillHeader (*readHeader)(const std::filesystem::path& path);
     StillMetadata (*readMetadata)(const std::filesystem::path& path);
-    DecodedStill (*read)(const std::filesystem::path& path);
-    void (*write)(const Image& image, std::FILE* file, const std::string& name,
+    StillNotes (*read)(const std::filesystem::path& path, const StillRowReceiver& receiver);
+    void (*write)(const StillRows& rows, std::FILE* file, const std::string& name,
                   const StillFormat& format, const StillWriteOptions& options);
+    // Sizes the libraries' own thread pools for a render on so many threads (oiio_setup.h).
+    void (*useThreads)(int threads);
+    int64_t (*writerBytes)(const StillFormat& format, const StillWriteOptions& options,
+                           int64_t width, int64_t pixels);
 };
 
 }  // namespace afterglaze::cli

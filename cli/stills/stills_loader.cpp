@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "cli/cli_error.h"
 
@@ -10,6 +12,20 @@ namespace afterglaze::cli {
 namespace {
 
 std::atomic<const StillsLibrary*> linked{nullptr};
+std::atomic<int> threadsWanted{1};
+std::atomic<int> threadsGiven{1};  // as the library starts
+std::mutex threadsMutex;
+std::atomic<const StillsLibrary*> inUse{nullptr};
+
+void GiveThreads(const StillsLibrary& library) {
+    const int threads = threadsWanted.load();
+    if (threadsGiven.load() == threads) return;
+    std::lock_guard lock(threadsMutex);
+    if (threadsGiven.load() != threads) {
+        library.useThreads(threads);
+        threadsGiven.store(threads);
+    }
+}
 
 [[noreturn]] void Fail(const std::string& reason) {
     throw CliError(std::string(kStillsLibraryName) +
@@ -40,13 +56,25 @@ const StillsLibrary& Load() {
     return *library;
 }
 
-}  // namespace
-
-const StillsLibrary& Stills() {
+const StillsLibrary& Loaded() {
     if (const StillsLibrary* library = linked.load(std::memory_order_acquire)) return *library;
     // Frames are read on several threads; a static's initialisation runs once among them.
     static const StillsLibrary& loaded = Load();
     return loaded;
+}
+
+}  // namespace
+
+const StillsLibrary& Stills() {
+    const StillsLibrary& library = Loaded();
+    inUse.store(&library);
+    GiveThreads(library);
+    return library;
+}
+
+void UseStillsThreads(int threads) {
+    threadsWanted.store(std::max(threads, 1));
+    if (const StillsLibrary* library = inUse.load()) GiveThreads(*library);
 }
 
 void UseLinkedStills(const StillsLibrary& library) {

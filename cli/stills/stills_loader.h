@@ -12,6 +12,10 @@ inline constexpr const char* kStillsLibraryName = "afterglaze_stills.so";
 // tries again.
 const StillsLibrary& Stills();
 
+// Has the library size its codecs' thread pools for a render on so many threads: at once when
+// it is loaded, else when it is; it starts at one. Nothing is loaded for it.
+void UseStillsThreads(int threads);
+
 // Has Stills() return `library` from now on, without loading anything: for programs that link
 // the stills code in, as the tests do.
 void UseLinkedStills(const StillsLibrary& library);
