@@ -1,12 +1,10 @@
 #include "cli/stills/stills_loader.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
-#include "cli/cli_error.h"
+#include "cli/tool_library.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -27,33 +25,10 @@ void GiveThreads(const StillsLibrary& library) {
     }
 }
 
-[[noreturn]] void Fail(const std::string& reason) {
-    throw CliError(std::string(kStillsLibraryName) +
-                   " cannot be loaded, so only PNG stills can be read or written (" + reason + ")");
-}
-
-// Only ever the file beside the tool: never a name the system loader would look up in its
-// search path, the environment's or the current folder.
 const StillsLibrary& Load() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) Fail("the tool's own folder is unknown: " + ec.message());
-    const std::filesystem::path path = self.parent_path() / kStillsLibraryName;
-    // Never closed: OpenImageIO keeps state until the process ends.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        Fail(reason ? reason : path.string() + ": the system loader gave no reason");
-    }
-    using Entry = const StillsLibrary* (*)();
-    const auto entry = reinterpret_cast<Entry>(dlsym(handle, "afterglaze_stills_library"));
-    if (!entry) Fail(path.string() + " has no afterglaze_stills_library");
-    const StillsLibrary* library = entry();
-    if (!library || library->version != kStillsLibraryVersion) {
-        Fail(path.string() + " is version " + std::to_string(library ? library->version : 0) +
-             ", not " + std::to_string(kStillsLibraryVersion) + " as this afterglaze is");
-    }
-    return *library;
+    return LoadToolTable<StillsLibrary>(kStillsLibraryName, "afterglaze_stills_library",
+                                        kStillsLibraryVersion,
+                                        "only PNG stills can be read or written");
 }
 
 const StillsLibrary& Loaded() {
