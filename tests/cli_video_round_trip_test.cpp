@@ -138,19 +138,23 @@ TEST_F(VideoRoundTrip, AgreesWithFfmpegsOwnReEncodeAndKeepsTheColourDescription)
          "bt709", "pc", "bt709", "bt709"},
     };
     struct Codec {
-        std::string extension, codec;
+        std::string name;                 // of the output, with its extension
+        std::vector<std::string> tool;    // the tool's options
         std::vector<std::string> ffmpeg;  // ffmpeg's own encode with the tool's settings
         bool fullRange;                   // whether the codec can say full range
         bool rgb;                         // whether it stores RGB as it is
     };
+    const std::vector<std::string> prores = {"-c:v",    "prores_ks", "-profile:v", "4444",
+                                             "-vendor", "apl0",      "-pix_fmt",   "yuva444p10le"};
     const Codec codecs[] = {
-        {".mp4", "h264", {"-c:v", "libx264", "-profile:v", "high", "-crf", "18"}, true, false},
-        {".mov",
-         "prores4444",
-         {"-c:v", "prores_ks", "-profile:v", "4444", "-vendor", "apl0", "-pix_fmt", "yuva444p10le"},
-         false,
+        {"h264.mp4",
+         {"--codec", "h264"},
+         {"-c:v", "libx264", "-profile:v", "high", "-crf", "18"},
+         true,
          false},
-        {".mkv", "ffv1", {"-c:v", "ffv1", "-level", "3"}, true, true},
+        {"prores.mov", {"--codec", "prores4444"}, prores, false, false},
+        {"prores16.mov", {"--codec", "prores4444", "--depth", "16"}, prores, false, false},
+        {"ffv1.mkv", {"--codec", "ffv1"}, {"-c:v", "ffv1", "-level", "3"}, true, true},
     };
     for (const Clip& clip : clips) {
         SCOPED_TRACE(clip.name);
@@ -159,9 +163,9 @@ TEST_F(VideoRoundTrip, AgreesWithFfmpegsOwnReEncodeAndKeepsTheColourDescription)
         make.push_back(input.string());
         RunFfmpeg(make);
         for (const Codec& codec : codecs) {
-            SCOPED_TRACE(codec.extension);
-            const auto ours = dir_ / ("ours-" + clip.name + codec.extension);
-            const auto result = PassThrough(input, ours, {"--codec", codec.codec});
+            SCOPED_TRACE(codec.name);
+            const auto ours = dir_ / ("ours-" + clip.name + "-" + codec.name);
+            const auto result = PassThrough(input, ours, codec.tool);
             ASSERT_EQ(result.exitCode, 0) << result.err;
 
             auto tags = Probe(ours);
@@ -173,7 +177,7 @@ TEST_F(VideoRoundTrip, AgreesWithFfmpegsOwnReEncodeAndKeepsTheColourDescription)
 
             // ffmpeg's own encode keeps the input's samples, brought to limited range where the
             // codec cannot say full range.
-            const auto theirs = dir_ / ("theirs-" + clip.name + codec.extension);
+            const auto theirs = dir_ / ("theirs-" + clip.name + "-" + codec.name);
             std::vector<std::string> encode = {"-i", input.string()};
             if (clip.range == "pc" && !full && !codec.rgb) {
                 encode = joined(encode, {"-vf", "scale=in_range=pc:out_range=tv"});
