@@ -39,11 +39,16 @@ std::string RunFfmpeg(std::vector<std::string> args) {
     return out;
 }
 
+// libswscale's flags of the tool's conversion to RGB: chroma interpolated, exact rounding.
+const std::vector<std::string> kExactConversion = {"-sws_flags",
+                                                   "bicubic+accurate_rnd+full_chroma_int"};
+
 // ffmpeg's own decoding of the first `frames` frames of `file` through `filters`, as 8-bit
 // alpha, red, green, blue: the frames the tool must render, as players show them.
 std::string FfmpegArgb(const std::filesystem::path& file, const std::string& filters,
                        int frames = 1) {
     std::vector<std::string> args = {"-i", file.string(), "-frames:v", std::to_string(frames)};
+    args.insert(args.end(), kExactConversion.begin(), kExactConversion.end());
     if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
     args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "argb", "-"});
     return RunFfmpeg(args);
@@ -266,8 +271,9 @@ TEST_F(VideoRead, ATenBitInputRendersAtSixteenBitsUnlessDepthSaysOtherwise) {
     const Image deep = ReadPng(out_ / "deep.0.png");
     ASSERT_EQ(deep.depth, 16);
     // As ffmpeg converts the frames to 16 bits, on the host's scale (0..32768).
-    const std::string wide = RunFfmpeg(
-        {"-i", clip.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba64le", "-"});
+    const std::string wide =
+        RunFfmpeg({"-i", clip.string(), "-sws_flags", kExactConversion[1], "-frames:v", "1", "-f",
+                   "rawvideo", "-pix_fmt", "rgba64le", "-"});
     ASSERT_EQ(wide.size(), deep.rgba.size() * 2);
     int differing = 0;
     int fine = 0;  // samples that a decode at 8 bits could not have given

@@ -72,11 +72,12 @@ std::map<std::string, std::string> Probe(const std::filesystem::path& file, cons
 // ffmpeg's own constant-rate decoding of `file`: the frames the tool must render, as RGBA.
 std::vector<std::vector<uint8_t>> DecodeAtRate(const std::filesystem::path& file,
                                                const std::string& rate, int width, int height) {
-    // Converted to argb, the order the host keeps: libswscale rounds YUV to RGB a little
-    // differently for each packing, and the tool converts to the host's.
+    // Converted to argb, the order the host keeps, with the tool's flags: libswscale rounds YUV
+    // to RGB a little differently for each packing and each set of flags.
     const std::string raw = RunFfmpegTool(
-        "ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(), "-vf", "fps=" + rate,
-                   "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "argb", "-"});
+        "ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(), "-sws_flags",
+                   "bicubic+accurate_rnd+full_chroma_int", "-vf", "fps=" + rate, "-fps_mode",
+                   "passthrough", "-f", "rawvideo", "-pix_fmt", "argb", "-"});
     const size_t size = size_t(width) * height * 4;
     std::vector<std::vector<uint8_t>> frames;
     for (size_t at = 0; at + size <= raw.size(); at += size) {

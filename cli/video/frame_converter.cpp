@@ -65,6 +65,21 @@ void PackRows(const PF_EffectWorld& world, const std::array<int, 4>& offset, int
     }
 }
 
+// 8-bit host rows over black into 0RGB, the same byte order: each colour times its alpha,
+// rounded, as PackRows does; a loop of its own so that the compiler can vectorise it, since it
+// runs on the writing thread for every frame of an output without alpha.
+void CompositeOverBlack8(const PF_EffectWorld& world, uint8_t* data, int linesize) {
+    for (int y = 0; y < world.height; ++y) {
+        const uint8_t* in = reinterpret_cast<const uint8_t*>(world.data) + y * world.rowbytes;
+        uint8_t* out = data + ptrdiff_t(y) * linesize;
+        for (int i = 0; i < 4 * world.width; i += 4) {
+            const uint32_t alpha = in[i];
+            out[i] = 255;
+            for (int c = 1; c < 4; ++c) out[i + c] = uint8_t((in[i + c] * alpha + 127) / 255);
+        }
+    }
+}
+
 // The source format libswscale reads: the world's own ARGB at 8 bits, RGBA64 little-endian
 // for 16-bit samples brought to the file's scale.
 AVPixelFormat StagingFormat(bool deep, bool keepAlpha) {
@@ -179,6 +194,8 @@ void FrameConverter::Convert(const PF_EffectWorld& world, AVFrame& frame) {
             rows.data[0], size_t(world.rowbytes) * height_, [](void*, uint8_t*) {}, nullptr, 0);
         if (!rows.buf[0]) throw std::bad_alloc();
         source = &rows;
+    } else if (!deep_ && !keepAlpha_) {
+        CompositeOverBlack8(world, staging_->data[0], staging_->linesize[0]);
     } else {
         Pack(world, stagingLayout_, staging_->data[0], staging_->linesize[0]);
     }

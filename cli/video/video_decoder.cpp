@@ -284,7 +284,11 @@ class LibavReader : public VideoReader {
         av_opt_set_int(scaler_, "dstw", facts.width, 0);
         av_opt_set_int(scaler_, "dsth", facts.height, 0);
         av_opt_set_int(scaler_, "dst_format", to, 0);
-        av_opt_set_int(scaler_, "sws_flags", SWS_BICUBIC, 0);  // as ffmpeg converts by default
+        // Chroma interpolated across the full width and rounded exactly: ffmpeg's default
+        // conversion repeats each chroma sample and rounds fast, which costs more than a level
+        // once the frame goes back to YUV on output.
+        av_opt_set_int(scaler_, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                       0);
         av_opt_set_int(scaler_, "threads", request_.threads, 0);
         const int ready = sws_init_context(scaler_, nullptr, nullptr);
         if (ready < 0) {
