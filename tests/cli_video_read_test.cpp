@@ -16,6 +16,7 @@
 #include "cli/still_io.h"
 #include "tests/cli_test_support.h"
 #include "tests/cli_tool_runner.h"
+#include "tests/ffmpeg_programs.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -23,21 +24,7 @@ namespace {
 using testing::RunTool;
 using testing::ScratchDir;
 
-// Runs the real ffmpeg and returns what it wrote to stdout; the test fails when it fails.
-std::string RunFfmpeg(std::vector<std::string> args) {
-    const auto ffmpeg = FindInPath("ffmpeg");
-    if (!ffmpeg) throw std::runtime_error("ffmpeg is needed by these tests (Debian's ffmpeg)");
-    args.insert(args.begin(), {"-v", "error", "-nostdin", "-y"});
-    ChildProcess process(*ffmpeg, args, ChildProcess::Pipe::FromChild);
-    std::string out;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, process.stream())) > 0;) {
-        out.append(buffer, n);
-    }
-    const bool ok = process.Wait();
-    EXPECT_TRUE(ok) << "ffmpeg failed: " << process.LastErrorLine();
-    return out;
-}
+using testing::RunFfmpeg;
 
 // libswscale's flags of the tool's conversion to RGB: chroma interpolated, exact rounding.
 const std::vector<std::string> kExactConversion = {"-sws_flags",

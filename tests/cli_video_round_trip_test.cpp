@@ -7,9 +7,9 @@
 #include <cmath>
 #include <map>
 
-#include "cli/child_process.h"
 #include "tests/cli_test_support.h"
 #include "tests/cli_tool_runner.h"
+#include "tests/ffmpeg_programs.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -17,41 +17,14 @@ namespace {
 using testing::RunTool;
 using testing::ScratchDir;
 
-// What ffmpeg or ffprobe printed; the test fails when the program fails.
-std::string RunProgram(const std::string& tool, const std::vector<std::string>& args) {
-    const auto program = FindInPath(tool);
-    if (!program) throw std::runtime_error(tool + " is needed by these tests (Debian's ffmpeg)");
-    ChildProcess process(*program, args, ChildProcess::Pipe::FromChild);
-    std::string out;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, process.stream())) > 0;) {
-        out.append(buffer, n);
-    }
-    const bool ok = process.Wait();
-    EXPECT_TRUE(ok) << tool << " failed: " << process.LastErrorLine();
-    return out;
-}
-
-void RunFfmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-v", "error", "-nostdin", "-y"});
-    RunProgram("ffmpeg", args);
-}
+using testing::RunFfmpeg;
 
 // ffprobe's fields of the video stream and of its side data (rotation).
 std::map<std::string, std::string> Probe(const std::filesystem::path& file) {
-    const std::string out = RunProgram(
-        "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                    "stream=width,height,color_space,color_range,color_primaries,color_transfer,"
-                    "sample_aspect_ratio:stream_side_data=rotation:stream_tags=rotate",
-                    "-of", "default=noprint_wrappers=1", file.string()});
-    std::map<std::string, std::string> fields;
-    size_t start = 0;
-    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = out.substr(start, end - start);
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return fields;
+    return testing::ProbeStream(
+        file, "v:0",
+        "stream=width,height,color_space,color_range,color_primaries,color_transfer,"
+        "sample_aspect_ratio:stream_side_data=rotation:stream_tags=rotate");
 }
 
 // Every frame as ffmpeg decodes it to 8-bit RGB by a matrix and range (which RGB files need
@@ -60,8 +33,8 @@ std::string DecodeRgb(const std::filesystem::path& file, const std::string& matr
                       const std::string& range, const std::string& after = "") {
     const std::string scale = "scale=in_color_matrix=" + matrix + ":in_range=" + range +
                               ":flags=bicubic+accurate_rnd+full_chroma_int,format=rgb24" + after;
-    return RunProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(), "-vf", scale, "-f",
-                                 "rawvideo", "-"});
+    return testing::RunFfmpegProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(),
+                                                "-vf", scale, "-f", "rawvideo", "-"});
 }
 
 double MeanDifference(const std::string& a, const std::string& b) {

@@ -19,6 +19,7 @@
 #include "cli/sample_scale.h"
 #include "tests/cli_test_support.h"
 #include "tests/cli_tool_runner.h"
+#include "tests/ffmpeg_programs.h"
 
 extern char** environ;
 
@@ -28,45 +29,19 @@ namespace {
 using testing::RunTool;
 using testing::ScratchDir;
 
-std::filesystem::path Tool(const std::string& name) {
-    const auto found = FindInPath(name);
-    if (!found) throw std::runtime_error(name + " is needed by these tests (Debian's ffmpeg)");
-    return *found;
-}
-
-// Runs ffmpeg or ffprobe and returns what it printed; the test fails when it fails.
-std::string RunFfmpegTool(const std::string& tool, std::vector<std::string> args) {
-    ChildProcess process(Tool(tool), args, ChildProcess::Pipe::FromChild);
-    std::string out;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, process.stream())) > 0;) {
-        out.append(buffer, n);
-    }
-    const bool ok = process.Wait();
-    EXPECT_TRUE(ok) << tool << " failed: " << process.LastErrorLine();
-    return out;
-}
-
 void MakeVideo(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-v", "error", "-nostdin", "-y"});
-    RunFfmpegTool("ffmpeg", args);
+    testing::RunFfmpeg(std::move(args));
+}
+
+std::string RunFfmpegTool(const std::string& tool, const std::vector<std::string>& args) {
+    return testing::RunFfmpegProgram(tool, args);
 }
 
 // ffprobe's fields of one stream ("v:0", "a:0"); empty when there is no such stream.
 std::map<std::string, std::string> Probe(const std::filesystem::path& file, const char* stream) {
-    const std::string out = RunFfmpegTool(
-        "ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
-                    "stream=codec_name,profile,pix_fmt,r_frame_rate,nb_frames,duration:"
-                    "stream_tags=alpha_mode",
-                    "-of", "default=noprint_wrappers=1", file.string()});
-    std::map<std::string, std::string> fields;
-    size_t start = 0;
-    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = out.substr(start, end - start);
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return fields;
+    return testing::ProbeStream(file, stream,
+                                "stream=codec_name,profile,pix_fmt,r_frame_rate,nb_frames,"
+                                "duration:stream_tags=alpha_mode");
 }
 
 // ffmpeg's own constant-rate decoding of `file`: the frames the tool must render, as RGBA.

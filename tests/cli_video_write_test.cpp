@@ -9,13 +9,13 @@
 #include <map>
 
 #include "cli/atomic_write.h"
-#include "cli/child_process.h"
 #include "cli/host_frame.h"
 #include "cli/image.h"
 #include "cli/png_io.h"
 #include "cli/video/video_sink.h"
 #include "tests/cli_test_support.h"
 #include "tests/cli_tool_runner.h"
+#include "tests/ffmpeg_programs.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -23,48 +23,27 @@ namespace {
 using testing::RunTool;
 using testing::ScratchDir;
 
-// What ffmpeg or ffprobe printed; the test fails when the program fails.
-std::string RunProgram(const std::string& tool, const std::vector<std::string>& args) {
-    const auto program = FindInPath(tool);
-    if (!program) throw std::runtime_error(tool + " is needed by these tests (Debian's ffmpeg)");
-    ChildProcess process(*program, args, ChildProcess::Pipe::FromChild);
-    std::string out;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, process.stream())) > 0;) {
-        out.append(buffer, n);
-    }
-    const bool ok = process.Wait();
-    EXPECT_TRUE(ok) << tool << " failed: " << process.LastErrorLine();
-    return out;
-}
+using testing::ProbeStream;
+using testing::RunFfmpegProgram;
 
 void MakeVideo(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-v", "error", "-nostdin", "-y"});
-    RunProgram("ffmpeg", args);
+    testing::RunFfmpeg(std::move(args));
 }
 
 // ffprobe's fields of the first stream of a kind ("v:0", "a:0").
 std::map<std::string, std::string> Probe(const std::filesystem::path& file, const char* stream) {
-    const std::string out = RunProgram(
-        "ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
-                    "stream=codec_name,pix_fmt,color_space,color_range,color_primaries,"
-                    "color_transfer,sample_aspect_ratio,r_frame_rate,nb_frames,duration,start_time",
-                    "-of", "default=noprint_wrappers=1", file.string()});
-    std::map<std::string, std::string> fields;
-    size_t start = 0;
-    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = out.substr(start, end - start);
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return fields;
+    return ProbeStream(file, stream,
+                       "stream=codec_name,pix_fmt,color_space,color_range,color_primaries,"
+                       "color_transfer,sample_aspect_ratio,r_frame_rate,nb_frames,duration,"
+                       "start_time");
 }
 
 // Every frame as ffmpeg decodes it to 8-bit RGB, converting by the file's own tags, as a player
 // does.
 std::vector<uint8_t> DecodeRgb(const std::filesystem::path& file) {
-    const std::string raw = RunProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(),
-                                                  "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const std::string raw =
+        RunFfmpegProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", file.string(), "-f",
+                                    "rawvideo", "-pix_fmt", "rgb24", "-"});
     return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 
@@ -230,8 +209,8 @@ TEST(VideoSink, ARoundTripAgreesWithFfmpegsOwnEncodeWithinALevel) {
                    "yuv420p",
                    input.string()});
         const std::string rgba =
-            RunProgram("ffmpeg", {"-v", "error", "-i", input.string(), "-vf",
-                                  "format=yuv444p,format=rgba", "-f", "rawvideo", "-"});
+            RunFfmpegProgram("ffmpeg", {"-v", "error", "-i", input.string(), "-vf",
+                                        "format=yuv444p,format=rgba", "-f", "rawvideo", "-"});
         const int width = std::stoi(clip.size);
         const int height = std::stoi(clip.size.substr(clip.size.find('x') + 1));
         const size_t frameBytes = size_t(width) * height * 4;
@@ -374,8 +353,9 @@ TEST_F(VideoWrite, AFlatColourComesBackFromAGifWithinALevel) {
 // The packets of the first audio stream, one "pts,md5" line each, as ffmpeg's framemd5 lists
 // them.
 std::vector<std::string> AudioPackets(const std::filesystem::path& file) {
-    const std::string out = RunProgram("ffmpeg", {"-v", "error", "-i", file.string(), "-map",
-                                                  "0:a:0", "-c", "copy", "-f", "framemd5", "-"});
+    const std::string out = RunFfmpegProgram(
+        "ffmpeg",
+        {"-v", "error", "-i", file.string(), "-map", "0:a:0", "-c", "copy", "-f", "framemd5", "-"});
     std::vector<std::string> packets;
     size_t start = 0;
     for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
