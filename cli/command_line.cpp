@@ -245,9 +245,9 @@ Usage:
 
 INPUT and OUTPUT are frame sequences (shot.%04d.exr or shot.####.png) or single images, or
 videos ()" +
-           VideoExtensionList() + R"(; through ffmpeg, when it is
-installed). Input frames may be of any format OpenImageIO reads; output frames are .png,
-.tif, .tiff, .exr, .dpx, .tga or .jpg.
+           VideoExtensionList() +
+           R"(, through FFmpeg's libraries). Input frames may be of any format
+OpenImageIO reads; output frames are .png, .tif, .tiff, .exr, .dpx, .tga or .jpg.
 
 render options:
   -o, --output OUTPUT      where the frames go (required)
