@@ -277,8 +277,8 @@ render options:
                            prores4444, prores422hq, vp9, ffv1 or png
   --quality N              the codec's quality: CRF for h264 (0-51, default 18) and vp9
                            (0-63, default 24), quantiser for prores (1-32)
-  --no-alpha               composite the output over black and write no alpha; needed where
-                           the codec or format (JPEG) holds no alpha and the render has some
+  --no-alpha               composite the output over black and write no alpha, as an output
+                           that holds none (H.264, GIF, JPEG) is anyway
   --no-audio               leave out the input video's audio, which is otherwise carried over
                            unchanged when the output container can hold it
   --module PATH            the effect module to load (default: the one beside afterglaze)
