@@ -88,11 +88,6 @@ class OiioReader {
         if (type == OIIO::TypeDesc::UINT32 || type == OIIO::TypeDesc::INT32) bits_ = 16;
         bits_ = std::clamp(bits_, 1, 16);
         header_.depth = !floating_ && bits_ <= 8 ? 8 : 16;
-        header_.laneBytes =
-            OiioLaneBytes(input_->format_name(), layout_.get_string_attribute("compression"),
-                          std::max(layout_.width, layout_.full_width),
-                          std::max(int64_t(layout_.width) * layout_.height,
-                                   int64_t(layout_.full_width) * layout_.full_height));
         for (long long side :
              {layout_.full_width, layout_.full_height, layout_.width, layout_.height}) {
             if (side <= 0) Fail("has no pixels");
@@ -102,6 +97,12 @@ class OiioReader {
             Fail("is too large (" + std::to_string(layout_.full_width) + "x" +
                  std::to_string(layout_.full_height) + ")");
         }
+        // Only once the size is known to be sane: a header's sides may be anything.
+        header_.laneBytes =
+            OiioLaneBytes(input_->format_name(), layout_.get_string_attribute("compression"),
+                          std::max(layout_.width, layout_.full_width),
+                          std::max(int64_t(layout_.width) * layout_.height,
+                                   int64_t(layout_.full_width) * layout_.full_height));
     }
 
     // The library keeps the errors of every reader it tried on this thread, even when one
