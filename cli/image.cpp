@@ -70,43 +70,4 @@ Image ImageFromWorld(const PF_EffectWorld& world) {
     return image;
 }
 
-void CopyRawRgbaToWorld(const uint8_t* raw, int rawDepth, PF_EffectWorld& world) {
-    const bool deep = refhost::IsDeep(world);
-    for (int y = 0; y < world.height; ++y) {
-        for (int x = 0; x < world.width; ++x) {
-            uint16_t rgba[4];
-            for (int c = 0; c < 4; ++c) {
-                rgba[c] = rawDepth == 16 ? FileToHost16(raw[0] | raw[1] << 8) : raw[0];
-                rgba[c] = ToDepth(rgba[c], rawDepth, deep ? 16 : 8);
-                raw += rawDepth / 8;
-            }
-            if (deep) {
-                *refhost::PixelAt<PF_Pixel16>(world, x, y) = {rgba[3], rgba[0], rgba[1], rgba[2]};
-            } else {
-                *refhost::PixelAt<PF_Pixel8>(world, x, y) = {A_u_char(rgba[3]), A_u_char(rgba[0]),
-                                                             A_u_char(rgba[1]), A_u_char(rgba[2])};
-            }
-        }
-    }
-}
-
-void CopyWorldToRawRgba(const PF_EffectWorld& world, uint8_t* raw) {
-    const bool deep = refhost::IsDeep(world);
-    for (int y = 0; y < world.height; ++y) {
-        for (int x = 0; x < world.width; ++x) {
-            if (deep) {
-                const PF_Pixel16& p = *refhost::PixelAt<PF_Pixel16>(world, x, y);
-                for (uint16_t sample : {p.red, p.green, p.blue, p.alpha}) {
-                    const uint16_t file = HostToFile16(sample);
-                    *raw++ = uint8_t(file);
-                    *raw++ = uint8_t(file >> 8);
-                }
-            } else {
-                const PF_Pixel8& p = *refhost::PixelAt<PF_Pixel8>(world, x, y);
-                for (uint8_t sample : {p.red, p.green, p.blue, p.alpha}) *raw++ = sample;
-            }
-        }
-    }
-}
-
 }  // namespace afterglaze::cli

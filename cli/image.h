@@ -59,10 +59,4 @@ class WorldBuffer {
 void CopyImageToWorld(const Image& image, PF_EffectWorld& world);
 Image ImageFromWorld(const PF_EffectWorld& world);
 
-// Raw RGBA pixels, rows back to back, as ffmpeg and image libraries pass them: 8 bits per
-// sample, or 16 bits little-endian in 0..65535. Into a world of either depth, and out of a
-// world at its own depth.
-void CopyRawRgbaToWorld(const uint8_t* raw, int rawDepth, PF_EffectWorld& world);
-void CopyWorldToRawRgba(const PF_EffectWorld& world, uint8_t* raw);
-
 }  // namespace afterglaze::cli

@@ -22,7 +22,7 @@ struct ChunkPlan {
 // count from 0, and the source checks the chunk's end against the clip.
 int ShotFirstFrame(const RenderOptions& options);
 
-// The depth a render of the whole shot takes by default: its first frame's (8 for video).
+// The depth a render of the whole shot takes by default: its first frame's, or a video stream's.
 int ShotDepth(const RenderOptions& options, int shotFirst);
 
 // The chunk's pre-roll: as given, or the shortest after which the frames before it cannot

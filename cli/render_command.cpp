@@ -2,7 +2,6 @@
 // time 0; a chunk of a shot (render_chunk.h) keeps the shot's times and writes only its frames.
 #include <unistd.h>
 
-#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -55,22 +54,6 @@ VideoOutput PlanVideoOutput(const RenderOptions& options,
     return video;
 }
 
-// The still formats and video containers that keep alpha, for the note below.
-std::string OutputsKeepingAlpha() {
-    std::string stills;
-    const std::string all = StillExtensionList();
-    for (size_t start = 0; start < all.size();) {
-        const size_t end = std::min(all.find(", ", start), all.size());
-        const std::string extension = all.substr(start, end - start);
-        const StillFormat* format = StillFormatFor("frame" + extension);
-        if (format && format->alpha != StoredAlpha::None && format->extensions[0] == extension) {
-            stills += (stills.empty() ? "" : ", ") + extension;
-        }
-        start = end + 2;
-    }
-    return AlphaKeepingContainers() + " and " + stills + " frames";
-}
-
 // Whether the output is composited over black: as --no-alpha asks, and where the output holds
 // no alpha, as the host's own export renders such an output; then one note says so.
 bool OverBlack(const RenderOptions& options, const std::optional<VideoEncoding>& encoding) {
@@ -85,10 +68,13 @@ bool OverBlack(const RenderOptions& options, const std::optional<VideoEncoding>&
         holdsNone = std::string(format->name);
     }
     if (!options.quiet) {
-        std::fprintf(stderr,
-                     "afterglaze: note: %s: %s holds no alpha, so the frames are composited over "
-                     "black; %s keep it\n",
-                     options.output.c_str(), holdsNone.c_str(), OutputsKeepingAlpha().c_str());
+        std::fprintf(
+            stderr,
+            "afterglaze: note: %s: %s holds no alpha, so the frames are composited over "
+            "black; %s keep it\n",
+            options.output.c_str(), holdsNone.c_str(),
+            (AlphaKeepingContainers() + " and " + AlphaKeepingStillExtensions() + " frames")
+                .c_str());
     }
     return true;
 }

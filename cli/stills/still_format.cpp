@@ -84,6 +84,16 @@ std::string StillExtensionList() {
     return list;
 }
 
+std::string AlphaKeepingStillExtensions() {
+    std::string list;
+    for (const StillFormat& format : kFormats) {
+        if (format.alpha == StoredAlpha::None) continue;
+        if (!list.empty()) list += ", ";
+        list += format.extensions[0];
+    }
+    return list;
+}
+
 StoredSamples SamplesFor(const StillFormat& format, int depth, bool withAlpha) {
     const StoredSamples samples = depth == 16 ? format.at16 : format.at8;
     if (samples == UInt10 && withAlpha) return UInt16;

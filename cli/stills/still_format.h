@@ -35,6 +35,8 @@ const StillFormat* StillFormatFor(std::string_view fileName);
 
 // ".png, .tif, ..." for messages.
 std::string StillExtensionList();
+// The same, one extension a format, of the formats that keep alpha.
+std::string AlphaKeepingStillExtensions();
 
 // What a render at `depth` is stored as in `format`. DPX holds an 8-bit render at 10 bits, its
 // usual depth, when there is no alpha; with alpha it takes 16 bits, since OpenImageIO 2.4 reads

@@ -43,6 +43,10 @@ int PrimariesOfMatrix(int matrix, bool hd) {
 
 }  // namespace
 
+int AssumedMatrix(int height) {
+    return height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+}
+
 VideoColour DecodingColour(const AVCodecParameters& parameters) {
     const AVPixelFormat format = AVPixelFormat(parameters.format);
     const AVPixFmtDescriptor* pixels = av_pix_fmt_desc_get(format);
@@ -52,9 +56,8 @@ VideoColour DecodingColour(const AVCodecParameters& parameters) {
     if (rgb) {
         colour = {AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1};
     } else {
-        colour.matrix = Tagged(parameters.color_space)
-                            ? parameters.color_space
-                            : (hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M);
+        colour.matrix = Tagged(parameters.color_space) ? parameters.color_space
+                                                       : AssumedMatrix(parameters.height);
         colour.range = parameters.color_range == AVCOL_RANGE_JPEG || FullRangeFormat(format)
                            ? AVCOL_RANGE_JPEG
                            : AVCOL_RANGE_MPEG;

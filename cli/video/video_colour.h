@@ -13,4 +13,8 @@ namespace afterglaze::cli {
 
 VideoColour DecodingColour(const AVCodecParameters& parameters);
 
+// The matrix players assume for untagged frames of `height` lines: BT.709 from 720 lines,
+// SMPTE 170M (BT.601) below.
+int AssumedMatrix(int height);
+
 }  // namespace afterglaze::cli

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "cli/cli_error.h"
+#include "cli/video/video_colour.h"
 #include "cli/video/video_log.h"
 
 namespace afterglaze::cli {
@@ -43,7 +44,7 @@ VideoColour TaggedColour(const VideoEncoding& encoding, const VideoColour& input
     }
     // Where there is no matrix to keep, or no way to say it, the one players assume.
     if (!IsConvertibleMatrix(tagged.matrix) || !SaysMatrix(encoding)) {
-        tagged.matrix = height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+        tagged.matrix = AssumedMatrix(height);
     }
     const bool full = tagged.range == AVCOL_RANGE_JPEG && SaysFullRange(encoding);
     tagged.range = full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
