@@ -20,10 +20,10 @@
 #include "bench/bench_registry.h"
 #include "bench/timings.h"
 #include "cli/commands.h"
-#include "cli/demo_clip.h"
-#include "cli/host_frame.h"
-#include "cli/png_io.h"
-#include "cli/still_io.h"
+#include "cli/demo/demo_clip.h"
+#include "cli/frames/host_frame.h"
+#include "cli/frames/still_io.h"
+#include "cli/png/png_io.h"
 #include "reference_host/world_access.h"
 
 namespace afterglaze::bench {

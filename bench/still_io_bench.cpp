@@ -10,8 +10,8 @@
 
 #include "bench/bench_registry.h"
 #include "bench/timings.h"
-#include "cli/atomic_write.h"
-#include "cli/png_io.h"
+#include "cli/frames/atomic_write.h"
+#include "cli/png/png_io.h"
 #include "cli/stills/oiio_read.h"
 #include "cli/stills/oiio_write.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/accumulation_curve.h"
-#include "cli/frame_rate.h"
-#include "cli/frame_sequence.h"
+#include "cli/frames/frame_rate.h"
+#include "cli/frames/frame_sequence.h"
 
 namespace afterglaze::cli {
 

@@ -12,24 +12,24 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/atomic_write.h"
 #include "cli/choice_names.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
-#include "cli/contact_sheet.h"
-#include "cli/demo_cleanup.h"
-#include "cli/demo_clip.h"
-#include "cli/demo_page.h"
-#include "cli/demo_stills.h"
+#include "cli/demo/contact_sheet.h"
+#include "cli/demo/demo_cleanup.h"
+#include "cli/demo/demo_clip.h"
+#include "cli/demo/demo_page.h"
+#include "cli/demo/demo_stills.h"
 #include "cli/effect_runner.h"
-#include "cli/frame_pipeline.h"
+#include "cli/frames/atomic_write.h"
+#include "cli/frames/frame_pipeline.h"
+#include "cli/frames/reuse_pool.h"
+#include "cli/frames/sequence_name.h"
+#include "cli/frames/still_io.h"
 #include "cli/interrupts.h"
 #include "cli/module_file.h"
-#include "cli/png_io.h"
+#include "cli/png/png_io.h"
 #include "cli/progress.h"
-#include "cli/reuse_pool.h"
-#include "cli/sequence_name.h"
-#include "cli/still_io.h"
 
 namespace afterglaze::cli {
 namespace {

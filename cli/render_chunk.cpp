@@ -4,9 +4,9 @@
 
 #include "cli/choice_names.h"
 #include "cli/cli_error.h"
-#include "cli/frame_io.h"
-#include "cli/sequence_name.h"
-#include "cli/still_io.h"
+#include "cli/frames/frame_io.h"
+#include "cli/frames/sequence_name.h"
+#include "cli/frames/still_io.h"
 #include "cli/video/video_codecs.h"
 
 namespace afterglaze::cli {

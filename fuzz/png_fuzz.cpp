@@ -10,8 +10,8 @@
 #include <string>
 
 #include "cli/cli_error.h"
-#include "cli/host_frame.h"
-#include "cli/png_io.h"
+#include "cli/frames/host_frame.h"
+#include "cli/png/png_io.h"
 #include "fuzz/fuzz_target.h"
 
 namespace afterglaze::fuzz {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "cli/atomic_write.h"
+#include "cli/frames/atomic_write.h"
 #include "cli/stills/oiio_write.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/stills_fuzz_formats.h"

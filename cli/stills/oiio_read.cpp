@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli_error.h"
-#include "cli/png_io.h"
+#include "cli/frames/image.h"
 #include "cli/stills/header_guard.h"
 #include "cli/stills/lane_memory.h"
 #include "cli/stills/oiio_setup.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/image.h"
+#include "cli/frames/image.h"
 #include "cli/stills/still_metadata.h"
 
 namespace afterglaze::cli {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/png_io.h"
+#include "cli/frames/frame_limits.h"
 
 namespace afterglaze::cli {
 

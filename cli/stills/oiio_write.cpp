@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli_error.h"
-#include "cli/sample_scale.h"
+#include "cli/frames/sample_scale.h"
 #include "cli/stills/lane_memory.h"
 #include "cli/stills/oiio_setup.h"
 #include "cli/stills/still_samples.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "cli/image.h"
+#include "cli/frames/image.h"
 #include "cli/stills/still_format.h"
 #include "cli/stills/still_write_options.h"
 

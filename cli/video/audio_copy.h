@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/frame_io.h"
+#include "cli/frames/frame_io.h"
 #include "cli/video/libav_handles.h"
 
 namespace afterglaze::cli {

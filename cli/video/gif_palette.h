@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "cli/frame_rate.h"
+#include "cli/frames/frame_rate.h"
 #include "cli/video/libav_handles.h"
 #include "cli/video/video_description.h"
 

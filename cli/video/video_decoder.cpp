@@ -3,7 +3,7 @@
 #include <array>
 
 #include "cli/cli_error.h"
-#include "cli/sample_scale.h"
+#include "cli/frames/sample_scale.h"
 #include "cli/video/video_log.h"
 #include "cli/video/video_stream.h"
 

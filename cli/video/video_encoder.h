@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/frame_rate.h"
+#include "cli/frames/frame_rate.h"
 #include "cli/video/libav_handles.h"
 #include "cli/video/video_codecs.h"
 #include "cli/video/video_description.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/frame_io.h"
+#include "cli/frames/frame_io.h"
 #include "cli/video/video_reader.h"
 #include "cli/video/video_writer.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/frame_io.h"
+#include "cli/frames/frame_io.h"
 #include "cli/video/audio_copy.h"
 #include "cli/video/libav_handles.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/frame_rate.h"
-#include "cli/frame_sequence.h"
+#include "cli/frames/frame_rate.h"
+#include "cli/frames/frame_sequence.h"
 #include "cli/video/video_description.h"
 #include "hostapi/pf_effect_api.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "cli/atomic_write.h"
 #include "cli/cli_error.h"
+#include "cli/frames/atomic_write.h"
+#include "cli/frames/replaced_outputs.h"
 #include "cli/interrupts.h"
-#include "cli/replaced_outputs.h"
 #include "cli/video/video_loader.h"
 
 namespace afterglaze::cli {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/frame_io.h"
+#include "cli/frames/frame_io.h"
 
 namespace afterglaze::cli {
 

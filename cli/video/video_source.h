@@ -3,7 +3,7 @@
 // starts. Frames of a video are numbered from 0.
 #pragma once
 
-#include "cli/frame_io.h"
+#include "cli/frames/frame_io.h"
 
 namespace afterglaze::cli {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/frame_io.h"
+#include "cli/frames/frame_io.h"
 #include "hostapi/pf_effect_api.h"
 
 namespace afterglaze::cli {
