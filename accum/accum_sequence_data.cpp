@@ -1,5 +1,7 @@
 #include "accum/accum_sequence_data.h"
 
+#include "host/world_depth.h"
+
 namespace afterglaze {
 namespace {
 
@@ -49,9 +51,8 @@ PF_Err RecreateAccumulationWorld(PF_InData* in_data, PF_OutData* out_data,
     if (PF_Err err = DisposeSequenceData(in_data, out_data)) return err;
     if (PF_Err err = SetupSequenceData(in_data, out_data)) return err;
     AccumSequenceData& block = AccumBlock(out_data->sequence_data);
-    const PF_NewWorldFlags flags = (output.world_flags & PF_WorldFlag_DEEP)
-                                       ? PF_NewWorldFlag_DEEP_PIXELS
-                                       : PF_NewWorldFlag_NONE;
+    const PF_NewWorldFlags flags =
+        IsDeep(output) ? PF_NewWorldFlag_DEEP_PIXELS : PF_NewWorldFlag_NONE;
     if (PF_Err err = in_data->utils->new_world(in_data->effect_ref, output.width, output.height,
                                                flags, &block.accumWorld)) {
         return err;

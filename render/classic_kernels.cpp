@@ -5,14 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/world_depth.h"
 #include "render/classic_rows.h"
 
 namespace afterglaze {
 namespace {
-
-bool IsDeep(const PF_EffectWorld& world) {
-    return (world.world_flags & PF_WorldFlag_DEEP) != 0;
-}
 
 // The sizes in this order, then the depths: a world of another depth has other pixels, and
 // reading it at this one would run past its rows.

@@ -3,7 +3,8 @@
 #include <array>
 
 #include "accum/accum_sequence_data.h"
-#include "host/parameters.h"
+#include "host/param_layout.h"
+#include "host/world_depth.h"
 #include "render/classic_kernels.h"
 #include "render/render_amount.h"
 
@@ -26,10 +27,6 @@ constexpr std::array<PF_TransferMode, 14> kHostTransferModes =
 A_long ValidTransfer(A_long transfer) {
     return (transfer >= TRANSFER_BLEND && transfer <= TRANSFER_CHOICE_COUNT) ? transfer
                                                                              : TRANSFER_BLEND;
-}
-
-bool IsDeep(const PF_EffectWorld& world) {
-    return (world.world_flags & PF_WorldFlag_DEEP) != 0;
 }
 
 bool AccumulationFits(const AccumSequenceData& block, const PF_EffectWorld& input,

@@ -20,6 +20,14 @@ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DAFTERGLAZE_HOST_SDK_DIR="$sdk_dir" "$@" >/dev/null
 cmake --build "$build_dir" --target Afterglaze -j 4
 
+# The module links the copies of the effect's libraries built against the SDK folder only.
+link=$(ninja -C "$build_dir" -t commands Afterglaze | tail -n 1)
+standin=$(grep -oE '[^ ]*libafterglaze_[a-z_]+\.a' <<<"$link" | grep -v 'libafterglaze_module_' || true)
+if [ -n "$standin" ]; then
+  echo "the module links libraries built against the stand-in: $standin"
+  exit 1
+fi
+
 # ninja's record of the headers each object was compiled from: every module object that read a
 # header of the stand-in must have reached it through the SDK folder's AE_Effect.h.
 ninja -C "$build_dir" -t deps | awk -v sdk="$sdk_dir/AE_Effect.h" '
@@ -29,7 +37,7 @@ ninja -C "$build_dir" -t deps | awk -v sdk="$sdk_dir/AE_Effect.h" '
   }
   /^[^ ].*: #deps/ {
     close_object()
-    object = ($0 ~ /(afterglaze_module_objects|afterglaze_module_kernels|afterglaze_resources)\.dir\//) ? $1 : ""
+    object = ($0 ~ /(afterglaze_module_[a-z_]+|afterglaze_resources)\.dir\//) ? $1 : ""
     standin = 0; through_sdk = 0; next
   }
   object != "" && /\/hostapi\// { standin = 1 }
