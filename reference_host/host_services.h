@@ -30,7 +30,7 @@ namespace afterglaze::refhost {
 struct HostSettings {
     pixels::RowLayout rows = pixels::RowLayout::Padded;  // of the worlds new_world makes
     // Threads that run copy, fill, blend and transfer_rect, the calling thread among them
-    // (service_threads.h); the results are the same whatever the number.
+    // (pixel_services/service_threads.h); the results are the same whatever the number.
     int serviceThreads = 1;
 };
 

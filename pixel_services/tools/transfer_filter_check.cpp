@@ -1,4 +1,5 @@
-// An offline check of the 8-bit transfer's single-precision filter, too long for the test suite:
+// An exhaustive check of the 8-bit transfer's single-precision filter, too long for the default
+// test run (a CTest test per mode, labelled exhaustive: ctest --preset exhaustive):
 // for each given mode and opacity, every source alpha, destination alpha and every pair of
 // source and destination channel values (the red channel takes every pair; green and blue take
 // other orders of the same values), it compares the filter's rounding points with the scalar
