@@ -14,17 +14,17 @@
 #include "bench/module_renders.h"
 #include "bench/timings.h"
 #include "bench/transfer_modes.h"
-#include "reference_host/image.h"
+#include "pixel_services/image.h"
+#include "pixel_services/transfer_rect.h"
+#include "pixel_services/transfer_rect_pixel.h"
+#include "pixel_services/transfer_rect_rows.h"
+#include "pixel_services/world_ops.h"
 #include "reference_host/reference_host.h"
-#include "reference_host/transfer_rect.h"
-#include "reference_host/transfer_rect_pixel.h"
-#include "reference_host/transfer_rect_rows.h"
-#include "reference_host/world_ops.h"
 
 namespace afterglaze::bench {
 namespace {
 
-using refhost::ServiceIsa;
+using pixels::ServiceIsa;
 
 std::string Baseline2r1wName(bool deep) {
     return FrameName("baseline_2r1w", k1080p, deep);
@@ -51,7 +51,7 @@ void ReportPixels(benchmark::State& state, const FrameRing& ring, double seconds
 
 // "what/isa/8bit/1920x1080".
 std::string ServiceName(const std::string& what, ServiceIsa isa, bool deep) {
-    return FrameName(what + "/" + refhost::ServiceIsaName(isa), k1080p, deep);
+    return FrameName(what + "/" + pixels::ServiceIsaName(isa), k1080p, deep);
 }
 
 // Runs service(frame, isa) on every iteration and reports the time against both baselines and,
@@ -60,7 +60,7 @@ std::string ServiceName(const std::string& what, ServiceIsa isa, bool deep) {
 template <typename Service>
 void HostService(benchmark::State& state, std::string what, ServiceIsa isa, bool deep,
                  Service service) {
-    if (!refhost::ServiceIsaSupported(isa)) {
+    if (!pixels::ServiceIsaSupported(isa)) {
         state.SkipWithError("this build or CPU has no services for this instruction set");
         return;
     }
@@ -84,21 +84,21 @@ void HostService(benchmark::State& state, std::string what, ServiceIsa isa, bool
 // The blend the effect asks for with "Blend": into the accumulation, at 75 %.
 void HostBlend(benchmark::State& state, ServiceIsa isa, bool deep) {
     HostService(state, "host_blend", isa, deep, [](FrameSet& frame, ServiceIsa form) {
-        return refhost::BlendWorldsOn(frame.input, frame.accum, 0xC000, frame.accum, form);
+        return pixels::BlendWorldsOn(frame.input, frame.accum, 0xC000, frame.accum, form);
     });
 }
 
 void HostFill(benchmark::State& state, ServiceIsa isa, bool deep) {
     HostService(state, "host_fill", isa, deep, [](FrameSet& frame, ServiceIsa form) {
         const PF_Pixel colour{255, 12, 34, 56};
-        return refhost::FillWorldOn(&colour, nullptr, frame.output, form);
+        return pixels::FillWorldOn(&colour, nullptr, frame.output, form);
     });
 }
 
 // memcpy row by row, in every form.
 void HostCopy(benchmark::State& state, bool deep) {
     HostService(state, "host_copy", ServiceIsa::kScalar, deep, [](FrameSet& frame, ServiceIsa) {
-        return refhost::CopyWorld(frame.input, frame.output, nullptr, nullptr);
+        return pixels::CopyWorld(frame.input, frame.output, nullptr, nullptr);
     });
 }
 
@@ -106,8 +106,8 @@ void HostTransfer(benchmark::State& state, NamedMode named, ServiceIsa isa, bool
     const PF_CompositeMode mode = TrailMode(named.xfer);
     HostService(state, std::string("host_transfer_rect_") + named.name, isa, deep,
                 [mode](FrameSet& frame, ServiceIsa form) {
-                    return refhost::TransferRectOn(PF_MF_Alpha_STRAIGHT, nullptr, frame.accum, mode,
-                                                   nullptr, 0, 0, frame.output, form);
+                    return pixels::TransferRectOn(PF_MF_Alpha_STRAIGHT, nullptr, frame.accum, mode,
+                                                  nullptr, 0, 0, frame.output, form);
                 });
 }
 
@@ -115,13 +115,13 @@ void HostTransfer(benchmark::State& state, NamedMode named, ServiceIsa isa, bool
 // that TransferRectOn's AVX2 form puts in front of it: what the filter saves. filter_speedup is
 // this time over the filtered form's, measured before it.
 void HostTransferDouble8(benchmark::State& state, NamedMode named) {
-    const refhost::TransferRows rows = refhost::Avx2DoubleTransferRows8(named.xfer);
-    if (!rows || !refhost::ServiceIsaSupported(ServiceIsa::kAvx2)) {
+    const pixels::TransferRows rows = pixels::Avx2DoubleTransferRows8(named.xfer);
+    if (!rows || !pixels::ServiceIsaSupported(ServiceIsa::kAvx2)) {
         state.SkipWithError("this build or CPU has no AVX2 services");
         return;
     }
     FrameRing& ring = RingFor(k1080p.width, k1080p.height, false);
-    const refhost::Span whole{0, 0, 0, 0, ring.width(), ring.height()};
+    const pixels::Span whole{0, 0, 0, 0, ring.width(), ring.height()};
     const double seconds = TimeEachIteration(state, [&] {
         FrameSet& frame = ring.Next();
         rows(frame.accum, frame.output, whole, 191 / 255.0);
@@ -147,14 +147,14 @@ BoundaryPair PairAtABoundary(PF_TransferMode mode) {
     };
     for (;;) {
         const BoundaryPair pair{random(), random()};
-        const double red = refhost::WithTransferMode(
+        const double red = pixels::WithTransferMode(
             mode,
             [&](auto tag) {
                 const PF_Pixel8 &s = pair.src, &d = pair.dst;
-                return refhost::Composite<tag.value>(
+                return pixels::Composite<tag.value>(
                            s.alpha / 255.0 * (191 / 255.0), d.alpha / 255.0,
-                           refhost::Rgb{s.red / 255.0, s.green / 255.0, s.blue / 255.0},
-                           refhost::Rgb{d.red / 255.0, d.green / 255.0, d.blue / 255.0})
+                           pixels::Rgb{s.red / 255.0, s.green / 255.0, s.blue / 255.0},
+                           pixels::Rgb{d.red / 255.0, d.green / 255.0, d.blue / 255.0})
                     .colour.red;
             },
             [] { return 0.0; });
@@ -167,28 +167,28 @@ BoundaryPair PairAtABoundary(PF_TransferMode mode) {
 // the filter fails on every group, in the form TransferRectOn runs (filtered) or in the double
 // form alone. The destination is restored, untimed, before each transfer.
 void HostTransferAtABoundary8(benchmark::State& state, NamedMode named, bool filtered) {
-    if (!refhost::ServiceIsaSupported(ServiceIsa::kAvx2)) {
+    if (!pixels::ServiceIsaSupported(ServiceIsa::kAvx2)) {
         state.SkipWithError("this build or CPU has no AVX2 services");
         return;
     }
     const BoundaryPair pair = PairAtABoundary(named.xfer);
-    refhost::Image src(k1080p.width, k1080p.height, refhost::PixelDepth::Bits8);
-    refhost::Image start(k1080p.width, k1080p.height, refhost::PixelDepth::Bits8);
-    refhost::Image dst(k1080p.width, k1080p.height, refhost::PixelDepth::Bits8);
+    pixels::Image src(k1080p.width, k1080p.height, pixels::PixelDepth::Bits8);
+    pixels::Image start(k1080p.width, k1080p.height, pixels::PixelDepth::Bits8);
+    pixels::Image dst(k1080p.width, k1080p.height, pixels::PixelDepth::Bits8);
     src.Fill(pair.src);
     start.Fill(pair.dst);
     PF_CompositeMode mode{};
     mode.xfer = named.xfer;
     mode.opacity = 191;
-    const refhost::Span whole{0, 0, 0, 0, k1080p.width, k1080p.height};
-    const refhost::TransferRows doubleRows = refhost::Avx2DoubleTransferRows8(named.xfer);
+    const pixels::Span whole{0, 0, 0, 0, k1080p.width, k1080p.height};
+    const pixels::TransferRows doubleRows = pixels::Avx2DoubleTransferRows8(named.xfer);
     for (auto _ : state) {
         state.PauseTiming();
-        refhost::CopyWorld(start.world(), dst.world(), nullptr, nullptr);
+        pixels::CopyWorld(start.world(), dst.world(), nullptr, nullptr);
         state.ResumeTiming();
         if (filtered) {
-            refhost::TransferRectOn(PF_MF_Alpha_STRAIGHT, nullptr, src.world(), mode, nullptr, 0, 0,
-                                    dst.world(), ServiceIsa::kAvx2);
+            pixels::TransferRectOn(PF_MF_Alpha_STRAIGHT, nullptr, src.world(), mode, nullptr, 0, 0,
+                                   dst.world(), ServiceIsa::kAvx2);
         } else {
             doubleRows(src.world(), dst.world(), whole, 191 / 255.0);
         }

@@ -24,7 +24,7 @@
 #include "cli/frames/host_frame.h"
 #include "cli/frames/still_io.h"
 #include "cli/png/png_io.h"
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::bench {
 namespace {
@@ -43,7 +43,7 @@ const char* ContentName(Content content) {
 void DrawPhotoFrame(PF_EffectWorld& world, int index) {
     std::mt19937 random(1000 + index);
     std::normal_distribution<double> grain(0, 0.025);
-    const bool deep = refhost::IsDeep(world);
+    const bool deep = pixels::IsDeep(world);
     const double max = deep ? PF_MAX_CHAN16 : PF_MAX_CHAN8;
     const double t = index * 0.05;
     for (int y = 0; y < world.height; ++y) {
@@ -59,10 +59,10 @@ void DrawPhotoFrame(PF_EffectWorld& world, int index) {
                 s[c] = uint16_t(std::lround(std::clamp(rgb[c] + grain(random), 0.0, 1.0) * max));
             }
             if (deep) {
-                *refhost::PixelAt<PF_Pixel16>(world, x, y) = {uint16_t(max), s[0], s[1], s[2]};
+                *pixels::PixelAt<PF_Pixel16>(world, x, y) = {uint16_t(max), s[0], s[1], s[2]};
             } else {
-                *refhost::PixelAt<PF_Pixel8>(world, x, y) = {A_u_char(max), A_u_char(s[0]),
-                                                             A_u_char(s[1]), A_u_char(s[2])};
+                *pixels::PixelAt<PF_Pixel8>(world, x, y) = {A_u_char(max), A_u_char(s[0]),
+                                                            A_u_char(s[1]), A_u_char(s[2])};
             }
         }
     }

@@ -18,10 +18,10 @@
 #include "bench/module_renders.h"
 #include "bench/timings.h"
 #include "bench/transfer_modes.h"
+#include "pixel_services/service_threads.h"
+#include "pixel_services/transfer_rect.h"
+#include "pixel_services/world_ops.h"
 #include "reference_host/reference_host.h"
-#include "reference_host/service_threads.h"
-#include "reference_host/transfer_rect.h"
-#include "reference_host/world_ops.h"
 
 namespace afterglaze::bench {
 namespace {
@@ -58,7 +58,7 @@ void ReportAgainstOneThread(benchmark::State& state, const std::string& what, in
 template <typename Service>
 void ThreadedService(benchmark::State& state, const std::string& what, int threads, bool deep,
                      Service service) {
-    refhost::ServiceThreads pool(threads);
+    pixels::ServiceThreads pool(threads);
     FrameRing& ring = RingFor(k1080p.width, k1080p.height, deep);
     PF_Err err = PF_Err_NONE;
     const double seconds = TimeEachIteration(state, [&] {
@@ -72,7 +72,7 @@ void ThreadedService(benchmark::State& state, const std::string& what, int threa
 // what memory gives so many threads.
 void ThreadedBaseline2r1w(benchmark::State& state, int threads, bool deep) {
     ThreadedService(
-        state, "baseline_2r1w", threads, deep, [](FrameSet& frame, refhost::ServiceThreads& pool) {
+        state, "baseline_2r1w", threads, deep, [](FrameSet& frame, pixels::ServiceThreads& pool) {
             const size_t rowWords = size_t(frame.input.rowbytes) / sizeof(uint64_t);
             pool.ForEachBand(
                 frame.input.height, frame.input.width, [&](int64_t begin, int64_t end) {
@@ -89,23 +89,23 @@ void ThreadedBaseline2r1w(benchmark::State& state, int threads, bool deep) {
 void ThreadedTransfer(benchmark::State& state, NamedMode named, int threads, bool deep) {
     const PF_CompositeMode mode = TrailMode(named.xfer);
     ThreadedService(state, std::string("host_transfer_rect_") + named.name, threads, deep,
-                    [mode](FrameSet& frame, refhost::ServiceThreads& pool) {
-                        return refhost::TransferRect(PF_MF_Alpha_STRAIGHT, nullptr, frame.accum,
-                                                     mode, nullptr, 0, 0, frame.output, &pool);
+                    [mode](FrameSet& frame, pixels::ServiceThreads& pool) {
+                        return pixels::TransferRect(PF_MF_Alpha_STRAIGHT, nullptr, frame.accum,
+                                                    mode, nullptr, 0, 0, frame.output, &pool);
                     });
 }
 
 void ThreadedBlend(benchmark::State& state, int threads, bool deep) {
     ThreadedService(
-        state, "host_blend", threads, deep, [](FrameSet& frame, refhost::ServiceThreads& pool) {
-            return refhost::BlendWorlds(frame.input, frame.accum, 0xC000, frame.accum, &pool);
+        state, "host_blend", threads, deep, [](FrameSet& frame, pixels::ServiceThreads& pool) {
+            return pixels::BlendWorlds(frame.input, frame.accum, 0xC000, frame.accum, &pool);
         });
 }
 
 void ThreadedCopy(benchmark::State& state, int threads, bool deep) {
     ThreadedService(
-        state, "host_copy", threads, deep, [](FrameSet& frame, refhost::ServiceThreads& pool) {
-            return refhost::CopyWorld(frame.input, frame.output, nullptr, nullptr, &pool);
+        state, "host_copy", threads, deep, [](FrameSet& frame, pixels::ServiceThreads& pool) {
+            return pixels::CopyWorld(frame.input, frame.output, nullptr, nullptr, &pool);
         });
 }
 

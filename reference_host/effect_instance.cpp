@@ -60,7 +60,7 @@ void EffectInstance::SetSlider(std::string_view label, double value) {
     Changed(params_.SetSlider(label, value));
 }
 
-void EffectInstance::Render(const Image& input, Image& output, A_long currentTime) {
+void EffectInstance::Render(const pixels::Image& input, pixels::Image& output, A_long currentTime) {
     Render(input.world(), output.world(), currentTime);
 }
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "pixel_services/image.h"
 #include "reference_host/effect.h"
-#include "reference_host/image.h"
 
 namespace afterglaze::refhost {
 
@@ -35,7 +35,7 @@ class EffectInstance {
 
     // PF_Cmd_RENDER of input into output at currentTime, in the timeline's units (frame n is at
     // n * timeStep). The effect gets copies of both world records. Throws CommandError.
-    void Render(const Image& input, Image& output, A_long currentTime);
+    void Render(const pixels::Image& input, pixels::Image& output, A_long currentTime);
     void Render(const PF_EffectWorld& input, PF_EffectWorld& output, A_long currentTime);
 
     // SEQUENCE_FLATTEN, as before a project is saved, and SEQUENCE_RESETUP, as after it is

@@ -6,9 +6,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "pixel_services/transfer_rect.h"
+#include "pixel_services/world_ops.h"
 #include "reference_host/ansi_callbacks.h"
-#include "reference_host/transfer_rect.h"
-#include "reference_host/world_ops.h"
 
 namespace afterglaze::refhost {
 namespace {
@@ -140,23 +140,25 @@ struct HostServices::Services {
         PF_Err err;
         HostServices* host = EnterWithRef(HostCall::NewWorld, ref, err);
         if (err) return err;
-        if (world == nullptr || width < 0 || height < 0 || width > kMaxWorldDimension ||
-            height > kMaxWorldDimension) {
+        if (world == nullptr || width < 0 || height < 0 || width > pixels::kMaxWorldDimension ||
+            height > pixels::kMaxWorldDimension) {
             host->NoteProblem(HostCall::NewWorld,
                               "no world record, or size " + Size(width, height) + " out of range");
             return PF_Err_BAD_CALLBACK_PARAM;
         }
-        const PixelDepth depth =
-            (flags & PF_NewWorldFlag_DEEP_PIXELS) ? PixelDepth::Bits16 : PixelDepth::Bits8;
-        std::unique_ptr<PixelStore> store;
+        const pixels::PixelDepth depth = (flags & PF_NewWorldFlag_DEEP_PIXELS)
+                                             ? pixels::PixelDepth::Bits16
+                                             : pixels::PixelDepth::Bits8;
+        std::unique_ptr<pixels::PixelStore> store;
         try {
-            store = std::make_unique<PixelStore>(width, height, depth, host->settings_.rows);
+            store =
+                std::make_unique<pixels::PixelStore>(width, height, depth, host->settings_.rows);
         } catch (const std::bad_alloc&) {
             return PF_Err_OUT_OF_MEMORY;
         }
         *world = store->Describe();
         if (flags & PF_NewWorldFlag_CLEAR_PIXELS) {
-            FillWorld(nullptr, nullptr, *world, &host->serviceThreads_);
+            pixels::FillWorld(nullptr, nullptr, *world, &host->serviceThreads_);
         }
         host->worlds_.emplace(world->data, std::move(store));
         return PF_Err_NONE;
@@ -198,7 +200,7 @@ struct HostServices::Services {
         if (src == nullptr || dst == nullptr)
             return Checked(*host, HostCall::Copy, PF_Err_BAD_CALLBACK_PARAM);
         return Checked(*host, HostCall::Copy,
-                       CopyWorld(*src, *dst, src_r, dst_r, &host->serviceThreads_));
+                       pixels::CopyWorld(*src, *dst, src_r, dst_r, &host->serviceThreads_));
     }
 
     static PF_Err Fill(PF_ProgPtr ref, const PF_Pixel* color, const PF_Rect* rect,
@@ -208,7 +210,7 @@ struct HostServices::Services {
         if (err) return err;
         if (world == nullptr) return Checked(*host, HostCall::Fill, PF_Err_BAD_CALLBACK_PARAM);
         return Checked(*host, HostCall::Fill,
-                       FillWorld(color, rect, *world, &host->serviceThreads_));
+                       pixels::FillWorld(color, rect, *world, &host->serviceThreads_));
     }
 
     static PF_Err Blend(PF_ProgPtr ref, const PF_EffectWorld* src1, const PF_EffectWorld* src2,
@@ -220,7 +222,7 @@ struct HostServices::Services {
             return Checked(*host, HostCall::Blend, PF_Err_BAD_CALLBACK_PARAM);
         }
         return Checked(*host, HostCall::Blend,
-                       BlendWorlds(*src1, *src2, ratio, *dst, &host->serviceThreads_));
+                       pixels::BlendWorlds(*src1, *src2, ratio, *dst, &host->serviceThreads_));
     }
 
     static PF_Err Transfer(PF_ProgPtr ref, PF_Quality /*quality*/, PF_ModeFlags m_flags,
@@ -235,8 +237,8 @@ struct HostServices::Services {
             return Checked(*host, HostCall::TransferRect, PF_Err_BAD_CALLBACK_PARAM);
         }
         return Checked(*host, HostCall::TransferRect,
-                       TransferRect(m_flags, src_rec, *src_world, *comp_mode, mask_world0, dest_x,
-                                    dest_y, *dst_world, &host->serviceThreads_));
+                       pixels::TransferRect(m_flags, src_rec, *src_world, *comp_mode, mask_world0,
+                                            dest_x, dest_y, *dst_world, &host->serviceThreads_));
     }
 
     static SPErr AcquireSuite(const char* name, A_long version, const void** suite) {

@@ -19,18 +19,18 @@
 #include <vector>
 
 #include "hostapi/pf_effect_api.h"
+#include "pixel_services/pixel_store.h"
+#include "pixel_services/service_threads.h"
 #include "reference_host/call_ledger.h"
 #include "reference_host/handle_table.h"
 #include "reference_host/parameter_set.h"
-#include "reference_host/pixel_store.h"
-#include "reference_host/service_threads.h"
 
 namespace afterglaze::refhost {
 
 struct HostSettings {
-    RowLayout rows = RowLayout::Padded;  // of the worlds new_world makes
+    pixels::RowLayout rows = pixels::RowLayout::Padded;  // of the worlds new_world makes
     // Threads that run copy, fill, blend and transfer_rect, the calling thread among them
-    // (service_threads.h); the results are the same whatever the number.
+    // (pixel_services/service_threads.h); the results are the same whatever the number.
     int serviceThreads = 1;
 };
 
@@ -111,11 +111,11 @@ class HostServices {
     friend struct Services;
 
     HostSettings settings_;
-    ServiceThreads serviceThreads_;
+    pixels::ServiceThreads serviceThreads_;
     CallLedger calls_;
     HandleTable handles_;
     // Keyed by the world's first pixel, as the effect's world record names it.
-    std::unordered_map<const void*, std::unique_ptr<PixelStore>> worlds_;
+    std::unordered_map<const void*, std::unique_ptr<pixels::PixelStore>> worlds_;
     std::set<const void*> abandonedWorlds_;
     std::map<std::pair<std::string, A_long>, int> acquiredSuites_;
     std::vector<HostProblem> problems_;

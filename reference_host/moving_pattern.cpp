@@ -33,11 +33,11 @@ A_u_short To16(int channel) {
 
 }  // namespace
 
-void DrawMovingPattern(Image& image, int frame) {
+void DrawMovingPattern(pixels::Image& image, int frame) {
     for (A_long y = 0; y < image.height(); ++y) {
         for (A_long x = 0; x < image.width(); ++x) {
             const Rgba p = PatternPixel(x, y, image.width(), image.height(), frame);
-            if (image.depth() == PixelDepth::Bits16) {
+            if (image.depth() == pixels::PixelDepth::Bits16) {
                 image.At16(x, y) = {To16(p.alpha), To16(p.red), To16(p.green), To16(p.blue)};
             } else {
                 image.At8(x, y) = {A_u_char(p.alpha), A_u_char(p.red), A_u_char(p.green),

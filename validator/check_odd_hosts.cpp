@@ -80,9 +80,9 @@ class OddHosts {
     void WithoutBasicSuite(PF_Cmd cmd) {
         constexpr const char* kScenario = "no basic suite";
         refhost::ParameterSet params = effect_.parameters();
-        refhost::Image input(8, 8, refhost::PixelDepth::Bits8);
+        pixels::Image input(8, 8, pixels::PixelDepth::Bits8);
         PaintInput(input.world(), context_.options.seed, 0, 1);
-        refhost::Image output(8, 8, refhost::PixelDepth::Bits8);
+        pixels::Image output(8, 8, pixels::PixelDepth::Bits8);
         FillWithMarker(output);
         PF_EffectWorld outputRecord = output.world();
         auto active = host_.Activate(params);

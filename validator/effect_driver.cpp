@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 #include "validator/crash_report.h"
 #include "validator/effect_rules.h"
 #include "validator/input_frames.h"
@@ -12,8 +12,8 @@
 namespace afterglaze::validator {
 namespace {
 
+using pixels::IsDeep;
 using refhost::CommandName;
-using refhost::IsDeep;
 
 std::string Code(PF_Err err) {
     return std::to_string(err);
@@ -291,9 +291,9 @@ void EffectDriver::Render(Instance& instance, int number, const FrameSpec& frame
                      frame.inputRows);
     PaintInput(input.world(), context_.seed, number, frame.time);
     const std::vector<unsigned char> inputBefore = PixelBytes(input.world());
-    refhost::Image output(frame.OutputWidth(), frame.OutputHeight(),
-                          frame.deep ? refhost::PixelDepth::Bits16 : refhost::PixelDepth::Bits8,
-                          frame.outputRows);
+    pixels::Image output(frame.OutputWidth(), frame.OutputHeight(),
+                         frame.deep ? pixels::PixelDepth::Bits16 : pixels::PixelDepth::Bits8,
+                         frame.outputRows);
     FillWithMarker(output);
 
     // Given an output of another size than the input, a Classic choice writes nothing into an

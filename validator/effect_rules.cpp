@@ -1,6 +1,6 @@
 #include "validator/effect_rules.h"
 
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::validator {
 
@@ -24,7 +24,7 @@ bool TrailStartsAfresh(A_long time, const PF_EffectWorld* accumulation, const PF
                        const PF_EffectWorld& output) {
     return time <= 0 || accumulation == nullptr || accumulation->width != input.width ||
            accumulation->height != input.height ||
-           refhost::IsDeep(*accumulation) != refhost::IsDeep(output);
+           pixels::IsDeep(*accumulation) != pixels::IsDeep(output);
 }
 
 std::string ExpectedResult::Describe() const {

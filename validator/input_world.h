@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "reference_host/pixel_store.h"
+#include "pixel_services/pixel_store.h"
 #include "validator/fenced_memory.h"
 
 namespace afterglaze::validator {
 
 class InputWorld {
   public:
-    InputWorld(A_long width, A_long height, bool deep, refhost::RowLayout rows);
+    InputWorld(A_long width, A_long height, bool deep, pixels::RowLayout rows);
 
     const PF_EffectWorld& world() const { return world_; }
     PF_EffectWorld& world() { return world_; }

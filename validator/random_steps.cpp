@@ -70,8 +70,8 @@ FrameSpec RandomSteps::NextFrame(int instance) {
         frame.time = Pick({0, -1, -1000, std::numeric_limits<A_long>::min(), 100000,
                            std::numeric_limits<A_long>::max()});
     }
-    frame.inputRows = Chance(20) ? refhost::RowLayout::Tight : refhost::RowLayout::Padded;
-    frame.outputRows = Chance(20) ? refhost::RowLayout::Tight : refhost::RowLayout::Padded;
+    frame.inputRows = Chance(20) ? pixels::RowLayout::Tight : pixels::RowLayout::Padded;
+    frame.outputRows = Chance(20) ? pixels::RowLayout::Tight : pixels::RowLayout::Padded;
     lastFrames_[instance] = frame;
     if (frame.time < std::numeric_limits<A_long>::max()) ++lastFrames_[instance].time;
     if (Chance(4)) {

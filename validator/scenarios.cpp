@@ -160,13 +160,13 @@ Scenario AccumulationValues(const std::string& transfer) {
 }
 
 Scenario RowStrides() {
-    const auto rows = [](bool deep, refhost::RowLayout input, refhost::RowLayout output) {
+    const auto rows = [](bool deep, pixels::RowLayout input, pixels::RowLayout output) {
         FrameSpec frame = Frame(37, 23, deep);
         frame.inputRows = input;
         frame.outputRows = output;
         return frame;
     };
-    using refhost::RowLayout;
+    using pixels::RowLayout;
     Scenario scenario{"row strides", {New()}};
     A_long time = 0;
     for (const char* transfer : {"Blend", "Difference", "Blend - Classic"}) {

@@ -15,8 +15,8 @@ std::string Frame(const FrameSpec& frame) {
         text += " into a " + Size(frame.OutputWidth(), frame.OutputHeight()) + " output";
     }
     if (frame.inputOfOtherDepth) text += (frame.deep ? ", 8-bit input" : ", 16-bit input");
-    if (frame.inputRows == refhost::RowLayout::Tight) text += ", tight input rows";
-    if (frame.outputRows == refhost::RowLayout::Tight) text += ", tight output rows";
+    if (frame.inputRows == pixels::RowLayout::Tight) text += ", tight input rows";
+    if (frame.outputRows == pixels::RowLayout::Tight) text += ", tight output rows";
     return text + " at time " + std::to_string(frame.time);
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pixel_services/pixel_store.h"
 #include "reference_host/call_ledger.h"
-#include "reference_host/pixel_store.h"
 
 namespace afterglaze::validator {
 
@@ -36,8 +36,8 @@ struct FrameSpec {
     A_long height = 23;
     bool deep = false;
     A_long time = 0;
-    refhost::RowLayout inputRows = refhost::RowLayout::Padded;
-    refhost::RowLayout outputRows = refhost::RowLayout::Padded;
+    pixels::RowLayout inputRows = pixels::RowLayout::Padded;
+    pixels::RowLayout outputRows = pixels::RowLayout::Padded;
     // A host that passes an output of another size than the input; 0 means the input's.
     A_long outputWidth = 0;
     A_long outputHeight = 0;

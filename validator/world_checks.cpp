@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::validator {
 namespace {
 
-using refhost::IsDeep;
-using refhost::PixelSize;
+using pixels::IsDeep;
+using pixels::PixelSize;
 
 const unsigned char* Pixel(const PF_EffectWorld& world, A_long x, A_long y) {
     return reinterpret_cast<const unsigned char*>(world.data) + int64_t{y} * world.rowbytes +
@@ -46,8 +46,8 @@ bool HoldsMarker(const PF_EffectWorld& world, A_long x, A_long y) {
 
 }  // namespace
 
-void FillWithMarker(refhost::Image& output) {
-    if (output.depth() == refhost::PixelDepth::Bits16) {
+void FillWithMarker(pixels::Image& output) {
+    if (output.depth() == pixels::PixelDepth::Bits16) {
         output.Fill(kOutputMarker16);
     } else {
         output.Fill(kOutputMarker8);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reference_host/image.h"
+#include "pixel_services/image.h"
 
 namespace afterglaze::validator {
 
@@ -16,7 +16,7 @@ namespace afterglaze::validator {
 inline constexpr PF_Pixel8 kOutputMarker8{0x5A, 0xA5, 0x3C, 0xC3};
 inline constexpr PF_Pixel16 kOutputMarker16{0xF00D, 0xF00D, 0xF00D, 0xF00D};
 
-void FillWithMarker(refhost::Image& output);
+void FillWithMarker(pixels::Image& output);
 
 // The pixel rows back to back, without row padding.
 std::vector<unsigned char> PixelBytes(const PF_EffectWorld& world);

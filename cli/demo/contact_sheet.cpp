@@ -4,7 +4,7 @@
 
 #include "cli/demo/bitmap_font.h"
 #include "cli/demo/checkerboard.h"
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -76,7 +76,7 @@ ContactSheet::ContactSheet(const std::vector<std::string>& columnLabels,
 
 // The frame over a checkerboard, shrunk by a box filter: opaque, ready to paste.
 void ContactSheet::DrawTile(int row, int column, const PF_EffectWorld& frame) {
-    const bool deep = refhost::IsDeep(frame);
+    const bool deep = pixels::IsDeep(frame);
     const double max = MaxChannel(sheet_.depth);
     const int n = layout_.shrink;
     const int x0 = layout_.TileX(column);
@@ -88,10 +88,10 @@ void ContactSheet::DrawTile(int row, int column, const PF_EffectWorld& frame) {
                 for (int x = tx * n; x < tx * n + n; ++x) {
                     double p[4];
                     if (deep) {
-                        const PF_Pixel16& q = *refhost::PixelAt<PF_Pixel16>(frame, x, y);
+                        const PF_Pixel16& q = *pixels::PixelAt<PF_Pixel16>(frame, x, y);
                         p[0] = q.red, p[1] = q.green, p[2] = q.blue, p[3] = q.alpha;
                     } else {
-                        const PF_Pixel8& q = *refhost::PixelAt<PF_Pixel8>(frame, x, y);
+                        const PF_Pixel8& q = *pixels::PixelAt<PF_Pixel8>(frame, x, y);
                         p[0] = q.red, p[1] = q.green, p[2] = q.blue, p[3] = q.alpha;
                     }
                     const double checker = CheckerboardGrey(x, y);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -32,7 +32,7 @@ double Coverage(double distance) {
 void DrawDemoClipRows(PF_EffectWorld& world, int index, int length, int firstRow, int endRow) {
     const int width = world.width;
     const int height = world.height;
-    const bool deep = refhost::IsDeep(world);
+    const bool deep = pixels::IsDeep(world);
     const double t = length > 1 ? double(index) / (length - 1) : 0.0;  // 0 to 1 over the clip
     const double unit = std::min(width, height);
     const double pi = std::numbers::pi;
@@ -73,10 +73,10 @@ void DrawDemoClipRows(PF_EffectWorld& world, int index, int length, int firstRow
                 return uint16_t(std::lround(std::clamp(value, 0.0, 1.0) * max));
             };
             if (deep) {
-                *refhost::PixelAt<PF_Pixel16>(world, x, y) = {sample(pixel.a), sample(pixel.r),
-                                                              sample(pixel.g), sample(pixel.b)};
+                *pixels::PixelAt<PF_Pixel16>(world, x, y) = {sample(pixel.a), sample(pixel.r),
+                                                             sample(pixel.g), sample(pixel.b)};
             } else {
-                *refhost::PixelAt<PF_Pixel8>(world, x, y) = {
+                *pixels::PixelAt<PF_Pixel8>(world, x, y) = {
                     A_u_char(sample(pixel.a)), A_u_char(sample(pixel.r)), A_u_char(sample(pixel.g)),
                     A_u_char(sample(pixel.b))};
             }

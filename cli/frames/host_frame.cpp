@@ -8,7 +8,7 @@ void HostFrame::Reshape(std::string_view name, int width, int height, int depth)
     if (image_ && width == this->width() && height == this->height() && depth == this->depth()) {
         return;
     }
-    constexpr int kMaxSide = refhost::kMaxWorldDimension;
+    constexpr int kMaxSide = pixels::kMaxWorldDimension;
     if (width > kMaxSide || height > kMaxSide) {
         throw CliError(std::string(name) + ": is " + std::to_string(width) + "x" +
                        std::to_string(height) + "; the host renders at most " +
@@ -16,11 +16,11 @@ void HostFrame::Reshape(std::string_view name, int width, int height, int depth)
     }
     image_.reset();  // the old memory goes before the new is taken
     image_.emplace(width, height,
-                   depth == 16 ? refhost::PixelDepth::Bits16 : refhost::PixelDepth::Bits8);
+                   depth == 16 ? pixels::PixelDepth::Bits16 : pixels::PixelDepth::Bits8);
 }
 
 int HostFrame::depth() const {
-    return image_ && image_->depth() == refhost::PixelDepth::Bits16 ? 16 : 8;
+    return image_ && image_->depth() == pixels::PixelDepth::Bits16 ? 16 : 8;
 }
 
 }  // namespace afterglaze::cli

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "reference_host/image.h"
-#include "reference_host/world_access.h"
+#include "pixel_services/image.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::cli {
 
@@ -26,7 +26,7 @@ class HostFrame {
     const PF_EffectWorld& world() const { return image_->world(); }
 
   private:
-    std::optional<refhost::Image> image_;
+    std::optional<pixels::Image> image_;
 };
 
 }  // namespace afterglaze::cli

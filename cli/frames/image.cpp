@@ -1,7 +1,7 @@
 #include "cli/frames/image.h"
 
 #include "cli/frames/sample_scale.h"
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -37,32 +37,32 @@ void WorldBuffer::Reshape(int width, int height, int depth) {
 
 // The host's pixels are alpha, red, green, blue; pictures' red, green, blue, alpha.
 void CopyImageToWorld(const Image& image, PF_EffectWorld& world) {
-    const int depth = refhost::IsDeep(world) ? 16 : 8;
+    const int depth = pixels::IsDeep(world) ? 16 : 8;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const uint16_t* p = image.Pixel(x, y);
             auto at = [&](int c) { return ToDepth(p[c], image.depth, depth); };
             if (depth == 16) {
-                *refhost::PixelAt<PF_Pixel16>(world, x, y) = {at(3), at(0), at(1), at(2)};
+                *pixels::PixelAt<PF_Pixel16>(world, x, y) = {at(3), at(0), at(1), at(2)};
             } else {
-                *refhost::PixelAt<PF_Pixel8>(world, x, y) = {A_u_char(at(3)), A_u_char(at(0)),
-                                                             A_u_char(at(1)), A_u_char(at(2))};
+                *pixels::PixelAt<PF_Pixel8>(world, x, y) = {A_u_char(at(3)), A_u_char(at(0)),
+                                                            A_u_char(at(1)), A_u_char(at(2))};
             }
         }
     }
 }
 
 Image ImageFromWorld(const PF_EffectWorld& world) {
-    const int depth = refhost::IsDeep(world) ? 16 : 8;
+    const int depth = pixels::IsDeep(world) ? 16 : 8;
     Image image(world.width, world.height, depth);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             uint16_t* p = image.Pixel(x, y);
             if (depth == 16) {
-                const PF_Pixel16& q = *refhost::PixelAt<PF_Pixel16>(world, x, y);
+                const PF_Pixel16& q = *pixels::PixelAt<PF_Pixel16>(world, x, y);
                 p[0] = q.red, p[1] = q.green, p[2] = q.blue, p[3] = q.alpha;
             } else {
-                const PF_Pixel8& q = *refhost::PixelAt<PF_Pixel8>(world, x, y);
+                const PF_Pixel8& q = *pixels::PixelAt<PF_Pixel8>(world, x, y);
                 p[0] = q.red, p[1] = q.green, p[2] = q.blue, p[3] = q.alpha;
             }
         }

@@ -36,14 +36,14 @@ uint16_t ToDepth(uint16_t value, int from, int to) {
 
 // Row y of the world as straight RGBA at the world's depth.
 void WorldRow(const PF_EffectWorld& world, int y, uint16_t* rgba) {
-    if (refhost::IsDeep(world)) {
-        const PF_Pixel16* pixel = refhost::PixelAt<PF_Pixel16>(world, 0, y);
+    if (pixels::IsDeep(world)) {
+        const PF_Pixel16* pixel = pixels::PixelAt<PF_Pixel16>(world, 0, y);
         for (int x = 0; x < world.width; ++x, ++pixel, rgba += 4) {
             rgba[0] = pixel->red, rgba[1] = pixel->green, rgba[2] = pixel->blue;
             rgba[3] = pixel->alpha;
         }
     } else {
-        const PF_Pixel8* pixel = refhost::PixelAt<PF_Pixel8>(world, 0, y);
+        const PF_Pixel8* pixel = pixels::PixelAt<PF_Pixel8>(world, 0, y);
         for (int x = 0; x < world.width; ++x, ++pixel, rgba += 4) {
             rgba[0] = pixel->red, rgba[1] = pixel->green, rgba[2] = pixel->blue;
             rgba[3] = pixel->alpha;
@@ -53,14 +53,14 @@ void WorldRow(const PF_EffectWorld& world, int y, uint16_t* rgba) {
 
 // Straight RGBA at `from` bits into row y of the world, at the world's depth.
 void SetWorldRow(PF_EffectWorld& world, int y, const uint16_t* rgba, int from) {
-    if (refhost::IsDeep(world)) {
-        PF_Pixel16* pixel = refhost::PixelAt<PF_Pixel16>(world, 0, y);
+    if (pixels::IsDeep(world)) {
+        PF_Pixel16* pixel = pixels::PixelAt<PF_Pixel16>(world, 0, y);
         for (int x = 0; x < world.width; ++x, ++pixel, rgba += 4) {
             *pixel = {ToDepth(rgba[3], from, 16), ToDepth(rgba[0], from, 16),
                       ToDepth(rgba[1], from, 16), ToDepth(rgba[2], from, 16)};
         }
     } else {
-        PF_Pixel8* pixel = refhost::PixelAt<PF_Pixel8>(world, 0, y);
+        PF_Pixel8* pixel = pixels::PixelAt<PF_Pixel8>(world, 0, y);
         for (int x = 0; x < world.width; ++x, ++pixel, rgba += 4) {
             *pixel = {A_u_char(ToDepth(rgba[3], from, 8)), A_u_char(ToDepth(rgba[0], from, 8)),
                       A_u_char(ToDepth(rgba[1], from, 8)), A_u_char(ToDepth(rgba[2], from, 8))};
@@ -122,7 +122,7 @@ void StillWriter::Write(const PF_EffectWorld& world, const std::string& path,
             replaced);
         return;
     }
-    const StillRows rows{world.width, world.height, refhost::IsDeep(world) ? 16 : 8,
+    const StillRows rows{world.width, world.height, pixels::IsDeep(world) ? 16 : 8,
                          [&](int y, uint16_t* rgba) { WorldRow(world, y, rgba); }};
     WriteFileAtomically(
         path, [&](std::FILE* file) { Stills().write(rows, file, path, *format, options); },

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "cli/frames/sample_scale.h"
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -44,10 +44,10 @@ void WriteChunk(std::vector<uint8_t>& file, const char type[4], const uint8_t* d
 // alpha; 16-bit samples 0..65535, most significant byte first.
 void RowToFile(const PF_EffectWorld& world, int y, uint8_t* to) {
     const int width = world.width;
-    if (!refhost::IsDeep(world)) {
+    if (!pixels::IsDeep(world)) {
         // Little-endian alpha, red, green, blue turned one byte to the right is red, green,
         // blue, alpha.
-        const auto* from = refhost::PixelAt<PF_Pixel8>(world, 0, y);
+        const auto* from = pixels::PixelAt<PF_Pixel8>(world, 0, y);
         for (int x = 0; x < width; ++x) {
             uint32_t pixel;
             std::memcpy(&pixel, &from[x], 4);
@@ -56,7 +56,7 @@ void RowToFile(const PF_EffectWorld& world, int y, uint8_t* to) {
         }
         return;
     }
-    const auto* from = refhost::PixelAt<PF_Pixel16>(world, 0, y);
+    const auto* from = pixels::PixelAt<PF_Pixel16>(world, 0, y);
     for (int x = 0; x < width; ++x) {
         const uint16_t samples[4] = {HostToFile16(from[x].red), HostToFile16(from[x].green),
                                      HostToFile16(from[x].blue), HostToFile16(from[x].alpha)};
@@ -79,7 +79,7 @@ PngFrameWriter::~PngFrameWriter() {
 
 void PngFrameWriter::Write(const PF_EffectWorld& world, std::vector<uint8_t>& file,
                            const std::optional<PngPhys>& phys) {
-    const bool deep = refhost::IsDeep(world);
+    const bool deep = pixels::IsDeep(world);
     const size_t rowBytes = size_t(world.width) * (deep ? 8 : 4);
     const size_t height = size_t(world.height);
     for (auto& row : rows_) row.assign(rowBytes, 0);  // the row above the first is zero

@@ -169,8 +169,8 @@ bool ReadEnd(png_structp png, png_infop info) {
 // A decoded row (alpha, red, green, blue; 16-bit samples 0..65535) into the world's row.
 void FileRowToHost(const png_byte* from, int fileDepth, PF_EffectWorld& world, int y) {
     const size_t samples = size_t(world.width) * 4;
-    if (!refhost::IsDeep(world)) {
-        auto* to = &refhost::PixelAt<PF_Pixel8>(world, 0, y)->alpha;
+    if (!pixels::IsDeep(world)) {
+        auto* to = &pixels::PixelAt<PF_Pixel8>(world, 0, y)->alpha;
         if (fileDepth == 8) {
             if (from != to) std::memcpy(to, from, samples);
         } else {
@@ -178,7 +178,7 @@ void FileRowToHost(const png_byte* from, int fileDepth, PF_EffectWorld& world, i
             for (size_t i = 0; i < samples; ++i) to[i] = A_u_char(Host16To8(FileToHost16(file[i])));
         }
     } else {
-        auto* to = &refhost::PixelAt<PF_Pixel16>(world, 0, y)->alpha;
+        auto* to = &pixels::PixelAt<PF_Pixel16>(world, 0, y)->alpha;
         if (fileDepth == 16) {
             const auto* file = reinterpret_cast<const uint16_t*>(from);
             for (size_t i = 0; i < samples; ++i) to[i] = FileToHost16(file[i]);
@@ -291,10 +291,10 @@ void PngDecoder::Read(PF_EffectWorld& world) {
     // Interlaced files fill every row several times, so their rows are all kept until the end.
     const int height = s.header.height;
     const bool interlaced = png_get_interlace_type(s.png, s.info) != PNG_INTERLACE_NONE;
-    const bool sameDepth = fileDepth == (refhost::IsDeep(world) ? 16 : 8);
+    const bool sameDepth = fileDepth == (pixels::IsDeep(world) ? 16 : 8);
     if (!sameDepth) s.scratch.resize(rowBytes * (interlaced ? height : 1));
     auto fileRow = [&](int y) -> png_bytep {
-        if (sameDepth) return reinterpret_cast<png_bytep>(refhost::PixelAt<PF_Pixel8>(world, 0, y));
+        if (sameDepth) return reinterpret_cast<png_bytep>(pixels::PixelAt<PF_Pixel8>(world, 0, y));
         return s.scratch.data() + (interlaced ? rowBytes * y : 0);
     };
     s.readFast = !s.libpngOnly && DecodeFast(s);

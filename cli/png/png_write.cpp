@@ -13,7 +13,7 @@
 #include "cli/png/png_io.h"
 #include "cli/png/png_memory.h"
 #include "cli/png/png_phys.h"
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::cli {
 
@@ -79,7 +79,7 @@ bool WriteHeader(png_structp png, png_infop info, const PF_EffectWorld& world, S
     png_set_compression_level(png, settings.level);
     png_set_compression_strategy(png, settings.strategy);
     png_set_compression_buffer_size(png, 256 * 1024);
-    const bool deep = refhost::IsDeep(world);
+    const bool deep = pixels::IsDeep(world);
     png_set_IHDR(png, info, png_uint_32(world.width), png_uint_32(world.height), deep ? 16 : 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -165,14 +165,14 @@ std::span<const uint8_t> PngEncoder::Encode(const PF_EffectWorld& world, const s
         return s.out;
     }
     s.outSize = 0;
-    const bool deep = refhost::IsDeep(world);
+    const bool deep = pixels::IsDeep(world);
     if (deep) s.row.resize(size_t(world.width) * 8);
     bool ok;
     {
         WriteStruct png(s);
         ok = WriteHeader(png.png(), png.info(), world, SettingsFor(compression), phys);
         for (int y = 0; ok && y < world.height; ++y) {
-            const auto* row = refhost::PixelAt<PF_Pixel8>(world, 0, y);
+            const auto* row = pixels::PixelAt<PF_Pixel8>(world, 0, y);
             if (deep) {
                 HostRowToFile16(reinterpret_cast<const PF_Pixel16*>(row), world.width,
                                 s.row.data());

@@ -7,7 +7,7 @@ extern "C" {
 
 #include "cli/cli_error.h"
 #include "cli/frames/sample_scale.h"
-#include "reference_host/world_access.h"
+#include "pixel_services/world_access.h"
 
 namespace afterglaze::cli {
 namespace {

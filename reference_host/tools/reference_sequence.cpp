@@ -21,7 +21,7 @@ std::vector<RenderedFrame> RenderReferenceSequence(const std::filesystem::path& 
     const std::vector<std::string> clearTos = params.Choices(params.IndexOf("Clear To"));
 
     std::vector<RenderedFrame> frames;
-    for (const PixelDepth depth : {PixelDepth::Bits8, PixelDepth::Bits16}) {
+    for (const pixels::PixelDepth depth : {pixels::PixelDepth::Bits8, pixels::PixelDepth::Bits16}) {
         for (std::size_t i = 0; i < transfers.size(); ++i) {
             if (transfers[i].rfind("(", 0) == 0) continue;  // a separator, not a choice
             const std::string& clearTo = clearTos[i % clearTos.size()];
@@ -29,12 +29,13 @@ std::vector<RenderedFrame> RenderReferenceSequence(const std::filesystem::path& 
             instance.SetChoice("Transfer", transfers[i]);
             instance.SetChoice("Clear To", clearTo);
             instance.SetSlider("Accumulation", kAccumulation);
-            Image input(kWidth, kHeight, depth);
-            Image output(kWidth, kHeight, depth);
+            pixels::Image input(kWidth, kHeight, depth);
+            pixels::Image output(kWidth, kHeight, depth);
             for (int n = 0; n < kFrames; ++n) {
                 DrawMovingPattern(input, n);
                 instance.Render(input, output, n);
-                frames.push_back({transfers[i] + (depth == PixelDepth::Bits16 ? ", 16" : ", 8") +
+                frames.push_back({transfers[i] +
+                                      (depth == pixels::PixelDepth::Bits16 ? ", 16" : ", 8") +
                                       " bits, Clear To " + clearTo + ", frame " + std::to_string(n),
                                   output.PixelBytes()});
             }

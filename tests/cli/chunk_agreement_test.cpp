@@ -101,15 +101,15 @@ Outcome RunCase(const testing::ScratchDir& dir, const HostedEffect& effect, cons
             for (int x = 0; x < kWidth; ++x) {
                 int largest = 0;
                 if (c.depth == 16) {
-                    const auto* a = refhost::PixelAt<PF_Pixel16>(whole.world(), x, y);
-                    const auto* b = refhost::PixelAt<PF_Pixel16>(chunked.world(), x, y);
+                    const auto* a = pixels::PixelAt<PF_Pixel16>(whole.world(), x, y);
+                    const auto* b = pixels::PixelAt<PF_Pixel16>(chunked.world(), x, y);
                     for (auto channel : {&PF_Pixel16::alpha, &PF_Pixel16::red, &PF_Pixel16::green,
                                          &PF_Pixel16::blue}) {
                         largest = std::max(largest, std::abs(int(a->*channel) - int(b->*channel)));
                     }
                 } else {
-                    const auto* a = refhost::PixelAt<PF_Pixel8>(whole.world(), x, y);
-                    const auto* b = refhost::PixelAt<PF_Pixel8>(chunked.world(), x, y);
+                    const auto* a = pixels::PixelAt<PF_Pixel8>(whole.world(), x, y);
+                    const auto* b = pixels::PixelAt<PF_Pixel8>(chunked.world(), x, y);
                     for (auto channel : {&PF_Pixel8::alpha, &PF_Pixel8::red, &PF_Pixel8::green,
                                          &PF_Pixel8::blue}) {
                         largest = std::max(largest, std::abs(int(a->*channel) - int(b->*channel)));

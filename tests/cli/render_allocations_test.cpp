@@ -14,8 +14,8 @@
 #include "cli/frames/frame_pipeline.h"
 #include "cli/frames/host_frame.h"
 #include "cli/frames/still_io.h"
-#include "reference_host/service_threads.h"
-#include "reference_host/world_access.h"
+#include "pixel_services/service_threads.h"
+#include "pixel_services/world_access.h"
 #include "tests/cli/support/test_support.h"
 
 namespace afterglaze::cli {
@@ -31,14 +31,14 @@ void WriteInput(const testing::ScratchDir& dir, int depth, int width, int height
         frame.Reshape("input", width, height, depth);
         PF_EffectWorld& world = frame.world();
         for (int y = 0; y < world.height; ++y) {
-            auto* row = refhost::PixelAt<PF_Pixel8>(world, 0, y);
+            auto* row = pixels::PixelAt<PF_Pixel8>(world, 0, y);
             const size_t bytes = size_t(world.width) * (depth == 16 ? 8 : 4);
             for (size_t b = 0; b < bytes; ++b)
                 reinterpret_cast<uint8_t*>(row)[b] = uint8_t(random());
         }
         if (depth == 16) {
             for (int y = 0; y < world.height; ++y) {
-                auto* row = refhost::PixelAt<PF_Pixel16>(world, 0, y);
+                auto* row = pixels::PixelAt<PF_Pixel16>(world, 0, y);
                 for (int x = 0; x < world.width; ++x) {
                     for (A_u_short* s : {&row[x].alpha, &row[x].red, &row[x].green, &row[x].blue}) {
                         *s = A_u_short(*s % (PF_MAX_CHAN16 + 1));
@@ -97,7 +97,7 @@ TEST(RenderAllocations, NoneOnceTheLoopRuns) {
         ASSERT_LT(warm, kFrames);
         // Whether the host's services hand bands to their threads.
         const bool handsOff = width > 64 && threads > 1;
-        ASSERT_EQ(refhost::BandCount(height, width, threads) > 1, handsOff);
+        ASSERT_EQ(pixels::BandCount(height, width, threads) > 1, handsOff);
         const testing::ScratchDir dir;
         std::filesystem::create_directory(dir / "in");
         std::filesystem::create_directory(dir / "out");

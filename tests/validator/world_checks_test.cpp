@@ -6,12 +6,12 @@
 namespace afterglaze::validator {
 namespace {
 
-using refhost::Image;
-using refhost::PixelDepth;
+using pixels::Image;
+using pixels::PixelDepth;
 
 TEST(WorldChecks, AnOutputEqualToTheAccumulationPasses) {
     for (PixelDepth depth : {PixelDepth::Bits8, PixelDepth::Bits16}) {
-        Image output(3, 2, depth), accum(3, 2, depth, refhost::RowLayout::Tight);
+        Image output(3, 2, depth), accum(3, 2, depth, pixels::RowLayout::Tight);
         FillWithMarker(output);
         EXPECT_TRUE(SameShape(output.world(), accum.world()));
         EXPECT_TRUE(FirstDifference(output.world(), accum.world()).has_value());

@@ -31,14 +31,14 @@ class RecordingStages {
             Pause();
             if (i == failRead) throw std::runtime_error("read " + std::to_string(i));
             input.Reshape("frame", 1, 1, 8);
-            refhost::PixelAt<PF_Pixel8>(input.world(), 0, 0)->red = A_u_char(i);
+            pixels::PixelAt<PF_Pixel8>(input.world(), 0, 0)->red = A_u_char(i);
         };
         stages.render = [this](int i, const HostFrame& input, HostFrame& output) {
             if (i == failRender) throw std::runtime_error("render " + std::to_string(i));
             if (stopAt == i) stop = true;
             output.Reshape("frame", 1, 1, 8);
-            refhost::PixelAt<PF_Pixel8>(output.world(), 0, 0)->red =
-                refhost::PixelAt<PF_Pixel8>(input.world(), 0, 0)->red;
+            pixels::PixelAt<PF_Pixel8>(output.world(), 0, 0)->red =
+                pixels::PixelAt<PF_Pixel8>(input.world(), 0, 0)->red;
             std::lock_guard lock(mutex);
             rendered.push_back(i);
         };
@@ -46,7 +46,7 @@ class RecordingStages {
             Pause();
             if (i == failWrite) throw std::runtime_error("write " + std::to_string(i));
             std::lock_guard lock(mutex);
-            if (refhost::PixelAt<PF_Pixel8>(output.world(), 0, 0)->red != A_u_char(i)) {
+            if (pixels::PixelAt<PF_Pixel8>(output.world(), 0, 0)->red != A_u_char(i)) {
                 mixedUp = true;
             }
             written.insert(i);
