@@ -11,7 +11,7 @@ test_packages=("${demo_packages[@]}" clang clang-format libclang-rt-14-dev libgt
                slurm-wlm munge openimageio-tools)
 
 # Installs the packages of the list that are missing when run as root; otherwise prints the
-# one command that installs them and stops the calling script.
+# one command that installs them, to run as root, and stops the calling script.
 require_packages() {
   local -n wanted="$1_packages"
   local missing=() package status
@@ -21,8 +21,7 @@ require_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages; install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    echo "Missing packages; as root, run: apt-get install -y ${missing[*]}" >&2
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive

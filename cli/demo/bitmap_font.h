@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace afterglaze::cli {
 
@@ -14,9 +13,5 @@ inline constexpr int kGlyphAdvance = 6;  // one blank column between letters
 
 // Row `row` (0 at the top) of the glyph for c: bit 4 is the leftmost pixel.
 uint8_t GlyphRow(char c, int row);
-
-constexpr int TextWidth(std::string_view text) {
-    return text.empty() ? 0 : int(text.size()) * kGlyphAdvance - 1;
-}
 
 }  // namespace afterglaze::cli

@@ -26,9 +26,6 @@ struct Image {
 
     uint16_t* Pixel(int x, int y) { return &rgba[(size_t(y) * width + x) * 4]; }
     const uint16_t* Pixel(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
-    bool SameSize(const Image& other) const {
-        return width == other.width && height == other.height;
-    }
     friend bool operator==(const Image&, const Image&) = default;
 };
 

@@ -21,9 +21,6 @@ class PngMemoryPool {
     static png_voidp Allocate(png_structp png, png_alloc_size_t size);
     static void Release(png_structp png, png_voidp block);
 
-    // Blocks taken from the system so far: stops growing once the pool has warmed up.
-    std::size_t systemAllocations() const { return systemAllocations_; }
-
   private:
     struct Block {
         std::size_t size;
@@ -33,7 +30,7 @@ class PngMemoryPool {
     void Give(void* memory);
 
     std::vector<Block> free_;
-    std::size_t systemAllocations_ = 0;
+    std::size_t systemAllocations_ = 0;  // blocks taken from the system, the most free_ holds
 };
 
 }  // namespace afterglaze::cli
