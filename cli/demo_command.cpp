@@ -121,7 +121,7 @@ class DemoRenderer {
 
   private:
     // The clip's frames drawn ahead, shared by every row of the depth.
-    static constexpr int kClipFrames = 3;
+    static constexpr int kClipFrames = 6;
 
     void RenderDepth(int depth) {
         ContactSheet& sheet = sheets_[depth == 8 ? 0 : 1];

@@ -90,11 +90,15 @@ class Pipeline {
     }
 
     // The next stage to run, earliest in the frame's journey first, so that slots come free;
-    // of the streams, the one furthest behind first. None once stopped. Called with the lock
-    // held.
+    // of the streams, the one furthest behind first. But with several streams a read goes
+    // first while a slot is free: every stream waits on it, and there is always some stream's
+    // render or write to keep it waiting. None once stopped. Called with the lock held.
     Task Pick() {
         if (stop_ && stop_->load()) stopped_ = true;
         if (stopped_) return {};
+        if (streams_.size() > 1) {
+            if (const Task read = PickRead(); read.input) return read;
+        }
         StreamState* render = nullptr;
         for (StreamState& stream : streams_) {
             if (stream.rendering || stream.nextRender >= limit_) continue;
@@ -127,6 +131,10 @@ class Pipeline {
             streams_[size_t(write->stream)].writing = true;
             return {Stage::Write, &InputFor(write->frame), write, write->stream, write->frame};
         }
+        return PickRead();
+    }
+
+    Task PickRead() {
         if (nextRead_ < limit_ && (stages_.readsInAnyOrder || readsRunning_ == 0)) {
             InputSlot& slot = InputFor(nextRead_);
             if (slot.state == InputState::Free) {
