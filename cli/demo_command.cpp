@@ -34,8 +34,9 @@ namespace {
 constexpr char kFrameName[] = "frame.%04d.png";
 constexpr char kStillsFolder[] = "stills";
 constexpr int kSheetColumns = 5;
-// Each thread holds a frame as it renders, besides the trail every row keeps: by default no
-// more than this many, so that a 1920x1080 demo stays under 1 GB on any machine.
+// Each thread holds a frame and an encoder's buffers as it works, besides the trails of the
+// depth's rows: by default no more than this many, so that a 1920x1080 demo stays under 1 GB on
+// any machine.
 constexpr int kDefaultThreadsAtMost = 10;
 // The rows shown large on the page: a host mode, a classic one and two that look unlike it.
 const std::vector<std::string> kLargeRows = {"Blend", "Screen", "Difference",
