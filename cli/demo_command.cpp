@@ -69,6 +69,7 @@ struct DemoRow {
     std::unique_ptr<HostedLayer> layer;
 };
 
+// The source row's frame: the clip as drawn.
 void CopyFrame(const HostFrame& from, HostFrame& to) {
     to.Reshape("the demo clip", from.width(), from.height(), from.depth());
     const PF_EffectWorld& source = from.world();

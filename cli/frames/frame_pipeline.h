@@ -13,7 +13,8 @@
 // Several effect instances may take the same frames (SharedFrameStages): each frame is read
 // once, and each instance, or stream, renders the frames in order, one at a time, as a single
 // one does, while the streams render side by side; a frame keeps its slot until every stream
-// has written it.
+// has written it, and reads go before the streams' renders while a slot is free, since every
+// stream waits on them.
 #pragma once
 
 #include <atomic>
