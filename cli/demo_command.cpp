@@ -1,16 +1,13 @@
 // afterglaze demo: the built-in clip through every Transfer choice at 8 and 16 bits, with a
-// contact sheet and a page to look at them. The choices and depths render side by side, each in
-// an effect instance of its own.
+// contact sheet and a page to look at them. The choices render side by side, each in an effect
+// instance of its own, one depth after the other.
 #include <unistd.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <exception>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "cli/choice_names.h"
 #include "cli/cli_error.h"
@@ -37,8 +34,9 @@ namespace {
 constexpr char kFrameName[] = "frame.%04d.png";
 constexpr char kStillsFolder[] = "stills";
 constexpr int kSheetColumns = 5;
-// Each thread holds a frame as it renders, besides the trail every row keeps: by default no
-// more than this many, so that a 1920x1080 demo stays under 1 GB on any machine.
+// Each thread holds a frame and an encoder's buffers as it works, besides the trails of the
+// depth's rows: by default no more than this many, so that a 1920x1080 demo stays under 1 GB on
+// any machine.
 constexpr int kDefaultThreadsAtMost = 10;
 // The rows shown large on the page: a host mode, a classic one and two that look unlike it.
 const std::vector<std::string> kLargeRows = {"Blend", "Screen", "Difference",
@@ -66,207 +64,130 @@ std::string Upper(std::string text) {
 // One row of a sheet: the clip itself, or the clip through one Transfer choice in an effect
 // instance of its own (in a host of its own, so that rows render on different threads).
 struct DemoRow {
-    int depth;
-    int sheetRow;
     SequenceName frames;
     std::unique_ptr<HostedEffect> effect;  // none for the source row
     std::unique_ptr<HostedLayer> layer;
-    int done = 0;  // frames rendered and written
-    bool running = false;
 };
 
-// Renders every row of both sheets side by side on the threads there are. The clip is drawn
-// once per depth for all rows; tiles go into the sheets as their frames pass, so no frame is
-// kept once written.
+// The source row's frame: the clip as drawn.
+void CopyFrame(const HostFrame& from, HostFrame& to) {
+    to.Reshape("the demo clip", from.width(), from.height(), from.depth());
+    const PF_EffectWorld& source = from.world();
+    PF_EffectWorld& target = to.world();
+    const size_t rowBytes = size_t(source.width) * (from.depth() == 16 ? 8 : 4);
+    for (int y = 0; y < source.height; ++y) {
+        std::memcpy(reinterpret_cast<char*>(target.data) + ptrdiff_t(y) * target.rowbytes,
+                    reinterpret_cast<const char*>(source.data) + ptrdiff_t(y) * source.rowbytes,
+                    rowBytes);
+    }
+}
+
+// Renders every row of both sheets, a depth at a time, through the frame pipeline: the clip's
+// frames are drawn once for all rows of the depth, each row is a stream of its own, and tiles
+// go into the sheets as their frames are written, so no frame is kept once written.
 class DemoRenderer {
   public:
     DemoRenderer(const DemoOptions& options, const std::filesystem::path& module,
                  const std::vector<Choice>& transfers, ProgressReporter& progress)
         : options_(options),
+          module_(module),
+          transfers_(transfers),
           progress_(progress),
           threads_(options.threads > 0 ? options.threads
                                        : std::min(ThreadsFor(0), kDefaultThreadsAtMost)),
           columns_(SheetFrames(options.length)) {
         std::vector<std::string> rowLabels = {"SOURCE"};
-        std::vector<std::string> keys = {"source"};
+        keys_ = {"source"};
         for (const Choice& choice : transfers) {
             rowLabels.push_back(Upper(choice.name));
-            keys.push_back(ChoiceKey(choice.name));
+            keys_.push_back(ChoiceKey(choice.name));
         }
         std::vector<std::string> columnLabels;
         for (int frame : columns_) columnLabels.push_back("FRAME " + std::to_string(frame));
-        for (int d = 0; d < 2; ++d) {
-            for (HostFrame& frame : clips_[d].frames) {
-                frame.Reshape("the demo clip", options.width, options.height, d == 0 ? 8 : 16);
-            }
-            sheets_.emplace_back(columnLabels, rowLabels, options.width, options.height,
-                                 d == 0 ? 8 : 16);
-        }
-        for (int d = 0; d < 2; ++d) {
-            for (size_t r = 0; r < keys.size(); ++r) {
-                const std::filesystem::path dir = std::filesystem::path(options.outputDir) /
-                                                  DepthDirectory(d == 0 ? 8 : 16) / keys[r];
-                std::filesystem::create_directories(dir);
-                auto row = std::make_unique<DemoRow>(
-                    DemoRow{d, int(r), SequenceName((dir / kFrameName).string()), {}, {}});
-                if (r > 0) {
-                    row->effect = std::make_unique<HostedEffect>(module);
-                    row->layer = std::make_unique<HostedLayer>(*row->effect);
-                    row->layer->SetChoice("Transfer", transfers[r - 1].name);
-                }
-                rows_.push_back(std::move(row));
+        for (int depth : {8, 16}) {
+            sheets_.emplace_back(columnLabels, rowLabels, options.width, options.height, depth);
+            for (const std::string& key : keys_) {
+                std::filesystem::create_directories(std::filesystem::path(options.outputDir) /
+                                                    DepthDirectory(depth) / key);
             }
         }
     }
 
-    // Each row takes the clip's frames in order, and rows run side by side; the clip's frames
-    // are drawn ahead into a ring of kClipFrames, a slot drawn again once every row of its depth
-    // has passed it. The row furthest behind goes first, so that the ring keeps moving.
+    // One depth after the other, so that only one depth's instances hold their trails.
     void Render() {
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < threads_; ++t) {
-            try {
-                helpers.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        Work();
-        for (std::thread& helper : helpers) helper.join();
-        if (error_) std::rethrow_exception(error_);
+        for (int depth : {8, 16}) RenderDepth(depth);
     }
 
     const std::vector<int>& columns() const { return columns_; }
     const Image& sheet(int depth) const { return sheets_[depth == 8 ? 0 : 1].image(); }
 
   private:
-    static constexpr int kClipFrames = 3;
-    static constexpr int kClipBands = 16;  // a clip frame is drawn by as many threads at once
+    // The clip's frames drawn ahead, shared by every row of the depth.
+    static constexpr int kClipFrames = 6;
 
-    struct Clip {
-        HostFrame frames[kClipFrames];
-        int frameIn[kClipFrames] = {-1, -1, -1};  // the frame each slot holds, -1 while drawn
-        int next = 0;                             // the next frame to draw
-        int bandsStarted = 0;                     // of the next frame
-        int bandsDone = 0;
-    };
-
-    struct Task {
-        int clipDepth = -1;  // draw a band of this depth's next clip frame, or
-        int band = 0;
-        DemoRow* row = nullptr;  // take this row one frame on
-    };
-
-    int Slowest(int depth) const {
-        int slowest = options_.length;
-        for (const auto& row : rows_) {
-            if (row->depth == depth) slowest = std::min(slowest, row->done);
+    void RenderDepth(int depth) {
+        ContactSheet& sheet = sheets_[depth == 8 ? 0 : 1];
+        std::vector<DemoRow> rows;
+        for (size_t r = 0; r < keys_.size(); ++r) {
+            const std::filesystem::path dir =
+                std::filesystem::path(options_.outputDir) / DepthDirectory(depth) / keys_[r];
+            DemoRow row{SequenceName((dir / kFrameName).string()), {}, {}};
+            if (r > 0) {
+                row.effect = std::make_unique<HostedEffect>(module_);
+                row.layer = std::make_unique<HostedLayer>(*row.effect);
+                row.layer->SetChoice("Transfer", transfers_[r - 1].name);
+            }
+            rows.push_back(std::move(row));
         }
-        return slowest;
-    }
-
-    Task Pick() {
-        if (error_) return {};
-        for (int d = 0; d < 2; ++d) {
-            Clip& clip = clips_[d];
-            if (clip.bandsStarted < kClipBands && clip.next < options_.length &&
-                clip.next < Slowest(d) + kClipFrames) {
-                clip.frameIn[clip.next % kClipFrames] = -1;
-                return {d, clip.bandsStarted++, nullptr};
-            }
-        }
-        DemoRow* best = nullptr;
-        for (const auto& row : rows_) {
-            if (row->running || row->done >= options_.length) continue;
-            if (clips_[row->depth].frameIn[row->done % kClipFrames] != row->done) continue;
-            if (!best || row->done < best->done) best = row.get();
-        }
-        if (best) best->running = true;
-        return {-1, 0, best};
-    }
-
-    void Work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            const Task task = Pick();
-            if (task.clipDepth < 0 && !task.row) {
-                if (running_ == 0) break;
-                changed_.wait(lock);
-                continue;
-            }
-            ++running_;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                if (task.row) {
-                    Step(*task.row);
-                } else {
-                    Clip& clip = clips_[task.clipDepth];
-                    PF_EffectWorld& world = clip.frames[clip.next % kClipFrames].world();
-                    DrawDemoClipRows(world, clip.next, options_.length,
-                                     world.height * task.band / kClipBands,
-                                     world.height * (task.band + 1) / kClipBands);
-                }
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            --running_;
-            if (error && !error_) error_ = error;
-            if (task.row) {
-                task.row->running = false;
-                ++task.row->done;
-                if (task.row->layer) progress_.FrameDone();
-            } else {
-                Clip& clip = clips_[task.clipDepth];
-                if (++clip.bandsDone == kClipBands) {
-                    clip.frameIn[clip.next % kClipFrames] = clip.next;
-                    ++clip.next;
-                    clip.bandsStarted = clip.bandsDone = 0;
-                }
-            }
-            changed_.notify_all();
-        }
-        changed_.notify_all();
-    }
-
-    // The row's next frame: rendered (but for the source row), written, and put on the sheet
-    // if it is one of the sheet's columns.
-    void Step(DemoRow& row) {
-        ThrowIfInterrupted();
-        const int index = row.done;
-        const HostFrame& clip = clips_[row.depth].frames[index % kClipFrames];
-        // One pool for both depths, its buffers reshaped in place, so that there are only ever
-        // as many as rows rendering at once.
-        outputs_.With([&](WorldBuffer& output) {
-            const PF_EffectWorld* frame = &clip.world();
-            if (row.layer) {
-                output.Reshape(clip.width(), clip.height(), clip.depth());
-                row.layer->Render(clip.world(), output.world(), index);
-                frame = &output.world();
-            }
-            writers_.With(
-                [&](StillWriter& writer) { writer.Write(*frame, row.frames.PathFor(index + 1)); });
+        SharedFrameStages stages;
+        stages.streams = int(rows.size());
+        stages.readsInAnyOrder = true;
+        stages.writesInAnyOrder = true;
+        stages.read = [&](int index, HostFrame& clip) {
+            clip.Reshape("the demo clip", options_.width, options_.height, depth);
+            DrawDemoClipRows(clip.world(), index, options_.length, 0, options_.height);
+        };
+        stages.render = [&](int r, int index, const HostFrame& clip, HostFrame& output) {
+            DemoRow& row = rows[size_t(r)];
+            if (!row.layer) return CopyFrame(clip, output);
+            output.Reshape("the demo clip", clip.width(), clip.height(), clip.depth());
+            row.layer->Render(clip.world(), output.world(), index);
+        };
+        stages.write = [&](int r, int index, const HostFrame& output) {
+            const DemoRow& row = rows[size_t(r)];
+            writers_.With([&](StillWriter& writer) {
+                writer.Write(output.world(), row.frames.PathFor(index + 1));
+            });
             for (size_t c = 0; c < columns_.size(); ++c) {
-                if (columns_[c] == index + 1)
-                    sheets_[row.depth].DrawTile(row.sheetRow, int(c), *frame);
+                if (columns_[c] == index + 1) sheet.DrawTile(r, int(c), output.world());
             }
-        });
+            if (row.layer) {
+                std::lock_guard lock(progressMutex_);
+                progress_.FrameDone();
+            }
+        };
+        PipelineOptions pipeline;
+        pipeline.threads = threads_;
+        pipeline.stop = &InterruptFlag();
+        pipeline.slots = kClipFrames;
+        // Each thread renders or writes a frame, and two more wait between the stages.
+        pipeline.outputs = threads_ + 2;
+        if (!RunFramePipeline(options_.length, stages, pipeline)) {
+            ThrowIfInterrupted();
+            throw CliError("the demo was stopped");
+        }
     }
 
     const DemoOptions& options_;
+    const std::filesystem::path& module_;
+    const std::vector<Choice>& transfers_;
     ProgressReporter& progress_;
+    std::mutex progressMutex_;
     int threads_;
     std::vector<int> columns_;
-    Clip clips_[2];                     // at 8 and at 16 bits
-    std::vector<ContactSheet> sheets_;  // likewise
-    std::vector<std::unique_ptr<DemoRow>> rows_;
-    ReusePool<WorldBuffer> outputs_;  // frames being rendered
+    std::vector<std::string> keys_;
+    std::vector<ContactSheet> sheets_;  // at 8 and at 16 bits
     ReusePool<StillWriter> writers_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int running_ = 0;
-    std::exception_ptr error_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -192,6 +193,109 @@ TEST(FramePipeline, AStopStartsNothingMoreAndReportsIt) {
         ASSERT_FALSE(s.rendered.empty());
         EXPECT_EQ(s.rendered.back(), 6) << threads << " threads";
         EXPECT_LE(s.written.size(), 7u);
+    }
+}
+
+// Streams over shared frames, with random pauses: frames are read once for all streams, each
+// stream renders them in order, and every stream writes every frame with what it rendered.
+class SharedRecordingStages {
+  public:
+    SharedRecordingStages(int streams, bool anyOrder) : rendered(size_t(streams)) {
+        stages.streams = streams;
+        stages.readsInAnyOrder = anyOrder;
+        stages.writesInAnyOrder = anyOrder;
+        stages.read = [this](int i, HostFrame& input) {
+            {
+                std::lock_guard lock(mutex);
+                ++reads[i];
+                mostUnwritten = std::max(mostUnwritten, int(reads.size() - fullyWritten));
+            }
+            Pause();
+            input.Reshape("frame", 1, 1, 8);
+            pixels::PixelAt<PF_Pixel8>(input.world(), 0, 0)->red = A_u_char(i);
+        };
+        stages.render = [this](int s, int i, const HostFrame& input, HostFrame& output) {
+            Pause();
+            if (s == failStream && i == failRender) {
+                throw std::runtime_error("render " + std::to_string(s) + ":" + std::to_string(i));
+            }
+            output.Reshape("frame", 1, 1, 8);
+            auto* pixel = pixels::PixelAt<PF_Pixel8>(output.world(), 0, 0);
+            pixel->red = pixels::PixelAt<PF_Pixel8>(input.world(), 0, 0)->red;
+            pixel->green = A_u_char(s);
+            std::lock_guard lock(mutex);
+            rendered[size_t(s)].push_back(i);
+        };
+        stages.write = [this](int s, int i, const HostFrame& output) {
+            Pause();
+            std::lock_guard lock(mutex);
+            const auto* pixel = pixels::PixelAt<PF_Pixel8>(output.world(), 0, 0);
+            if (pixel->red != A_u_char(i) || pixel->green != A_u_char(s)) mixedUp = true;
+            written.insert({s, i});
+            if (++writes[i] == int(rendered.size())) ++fullyWritten;
+        };
+    }
+
+    void Pause() {
+        int micros;
+        {
+            std::lock_guard lock(mutex);
+            micros = std::uniform_int_distribution<int>(0, 200)(random);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    }
+
+    SharedFrameStages stages;
+    int failStream = -1, failRender = -1;
+    std::mutex mutex;
+    std::mt19937 random{11};
+    std::map<int, int> reads, writes;
+    size_t fullyWritten = 0;
+    int mostUnwritten = 0;  // frames read whose every stream has not yet written them
+    std::vector<std::vector<int>> rendered;
+    std::set<std::pair<int, int>> written;
+    bool mixedUp = false;
+};
+
+TEST(FramePipeline, StreamsShareEachReadAndRenderTheirFramesInOrder) {
+    constexpr int kFrames = 25;
+    for (bool anyOrder : {false, true}) {
+        for (int threads : {1, 3, 8}) {
+            for (int outputs : {0, 2, 10}) {
+                SharedRecordingStages s(5, anyOrder);
+                PipelineOptions options{threads, nullptr, kMinSlots, outputs};
+                ASSERT_TRUE(RunFramePipeline(kFrames, s.stages, options));
+                std::vector<int> inOrder(kFrames);
+                for (int i = 0; i < kFrames; ++i) inOrder[size_t(i)] = i;
+                for (const std::vector<int>& stream : s.rendered) EXPECT_EQ(stream, inOrder);
+                EXPECT_EQ(s.written.size(), size_t(5 * kFrames));
+                EXPECT_FALSE(s.mixedUp);
+                EXPECT_EQ(s.reads.size(), size_t(kFrames));
+                for (const auto& [frame, reads] : s.reads) EXPECT_EQ(reads, 1) << frame;
+                EXPECT_LE(s.mostUnwritten, kMinSlots) << threads << " threads";
+            }
+        }
+    }
+}
+
+// As with one stream: the earliest frame's failure wins, and every stream has written every
+// frame before it.
+TEST(FramePipeline, AFailingStreamStopsEveryStreamAtItsFrame) {
+    for (int threads : {1, 4}) {
+        SharedRecordingStages s(4, true);
+        s.failStream = 2;
+        s.failRender = 9;
+        try {
+            RunFramePipeline(20, s.stages, {threads, nullptr, kMinSlots, 6});
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "render 2:9");
+        }
+        for (int stream = 0; stream < 4; ++stream) {
+            for (int i = 0; i < 9; ++i) EXPECT_TRUE(s.written.count({stream, i})) << i;
+        }
+        // The other streams may have rendered on meanwhile; the failing one stops.
+        EXPECT_EQ(s.rendered[2], std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, 8}));
     }
 }
 
