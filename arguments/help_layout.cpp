@@ -109,6 +109,8 @@ class HouseLayout : public CLI::Formatter {
 void UseHouseStyle(CLI::App& app) {
     app.formatter(std::make_shared<HouseLayout>());
     app.set_help_flag("-h,--help", "print this help");
+    // CLI11 on Windows would read a path such as /data/fx.aex as an option "/data".
+    app.allow_windows_style_options(false);
     // As the tools always took it: "--threads 2 --threads 4" runs four.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }

@@ -9,8 +9,9 @@ class App;
 
 namespace afterglaze::arguments {
 
-// What every command line of the project shares: -h and --help, the layout, and the last of a
-// repeated option counting. Commands added to app afterwards inherit it.
+// What every command line of the project shares: -h and --help, the layout, options only with
+// dashes, and the last of a repeated option counting. Commands added to app afterwards inherit
+// it.
 void UseHouseStyle(CLI::App& app);
 
 }  // namespace afterglaze::arguments

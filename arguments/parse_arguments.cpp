@@ -31,8 +31,9 @@ std::string Unexpected(const CLI::App& command, const CommandWords& words) {
 std::string Missing(const CLI::App& command, const CommandWords& words) {
     for (const CLI::Option* option : command.get_options()) {
         if (!option->get_required() || option->count() > 0) continue;
-        if (option->get_positional())
+        if (option->get_positional()) {
             return words.name + " needs " + WithArticle(option->get_name());
+        }
         return words.name + " needs " + FirstName(*option) + " " + option->get_type_name();
     }
     return "";
@@ -89,8 +90,9 @@ std::string MistakeLine(const CLI::App& command, const CommandWords& words,
     if (dynamic_cast<const CLI::ExtrasError*>(&error)) line = Unexpected(command, words);
     if (dynamic_cast<const CLI::RequiredError*>(&error)) line = Missing(command, words);
     if (dynamic_cast<const CLI::RequiresError*>(&error)) line = Unmet(command);
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error))
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
         line = Mismatch(command, error.what(), args);
+    }
     // Anything else is a case the declarations do not make; CLI11's own words still name it.
     return line.empty() ? error.what() : line;
 }

@@ -277,7 +277,8 @@ class ToolArguments {
     // no mistake.
     std::optional<Command> HelpOrVersion() const {
         if (const CLI::App* asked = arguments::HelpAskedOf(tool_)) {
-            return HelpRequest{asked == &tool_ ? FullHelp() : asked->help(tool_.get_name())};
+            const bool whole = asked == &tool_ || asked == helpCommand_;
+            return HelpRequest{whole ? FullHelp() : asked->help(tool_.get_name())};
         }
         for (const CLI::Option* flag : versionFlags_) {
             if (flag->count() > 0) return VersionRequest{VersionModule()};

@@ -109,6 +109,7 @@ TEST(CommandLine, HelpAndVersionWinOverMistakes) {
     const Case cases[] = {
         {{"--help"}, "afterglaze: trails from the Afterglaze", nullptr},
         {{"help", "render"}, "afterglaze: trails from the Afterglaze", nullptr},
+        {{"help", "--help"}, "afterglaze: trails from the Afterglaze", nullptr},
         {{"render", "--help"}, "Usage: afterglaze render [OPTIONS] INPUT\n", nullptr},
         {{"render", "a.png", "--depth", "32", "-h", "--version"},
          "Usage: afterglaze render ",
