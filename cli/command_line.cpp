@@ -223,7 +223,7 @@ class ToolArguments {
                     "load; also after any command"));
         AddValue(tool_, "--module", "PATH",
                  "with --version: the module to ask (default: the one beside afterglaze)",
-                 [](const std::string&) {})
+                 [](const std::string&) {})  // read as typed, by VersionModule
             ->needs(versionFlags_.front());
         commands_ = {&DeclareRender(tool_, render_), &DeclareDemo(tool_, demo_),
                      &DeclareInfo(tool_, info_), tool_.add_subcommand("validate")};
@@ -238,7 +238,6 @@ class ToolArguments {
     }
 
     Command Parse(const std::vector<std::string>& args) {
-        validate_.seed = std::random_device{}();
         try {
             arguments::Parse(tool_, args);
         } catch (const CLI::ParseError& error) {
@@ -258,7 +257,7 @@ class ToolArguments {
         if (command->get_name() == "render") return CheckedRender();
         if (command->get_name() == "demo") return demo_;
         if (command->get_name() == "info") return info_;
-        return validate_;
+        return WithSeed(*command);
     }
 
   private:
@@ -313,6 +312,13 @@ class ToolArguments {
         }
         return arguments::MistakeLine(*command, {command->get_name(), kUnknownOptionHint}, error,
                                       args);
+    }
+
+    // A run without --seed starts from a random one, which it logs.
+    ValidateOptions WithSeed(const CLI::App& validate) const {
+        ValidateOptions options = validate_;
+        if (validate.get_option("--seed")->count() == 0) options.seed = std::random_device{}();
+        return options;
     }
 
     RenderOptions CheckedRender() const {
