@@ -1,5 +1,7 @@
 // What the user asked for: one of the tool's commands with its options, parsed and checked.
-// Every mistake becomes a UsageError whose one line names the option and the problem.
+// Every mistake becomes a UsageError whose one line names the option and the problem. The
+// commands and their options are declared once, in command_line.cpp, with CLI11: its --help
+// comes from the same declarations.
 #pragma once
 
 #include <functional>
@@ -11,6 +13,7 @@
 #include "cli/accumulation_curve.h"
 #include "cli/frames/frame_rate.h"
 #include "cli/frames/frame_sequence.h"
+#include "validator/validation_options.h"
 
 namespace afterglaze::cli {
 
@@ -71,14 +74,16 @@ struct VersionRequest {
     std::string module;  // empty: the module beside the tool
 };
 
-using Command = std::variant<RenderOptions, DemoOptions, InfoOptions, HelpRequest, VersionRequest>;
+// afterglaze validate: the validator's own arguments (validator/validate_arguments.h), with a
+// random seed when none is given.
+using ValidateOptions = validator::ValidationOptions;
+
+using Command = std::variant<RenderOptions, DemoOptions, InfoOptions, ValidateOptions, HelpRequest,
+                             VersionRequest>;
 
 inline constexpr int kMaxThreads = 256;  // for --threads
 
 // args excludes the program name.
 Command ParseCommandLine(const std::vector<std::string>& args);
-
-// The full usage text, as --help prints it.
-std::string UsageText();
 
 }  // namespace afterglaze::cli

@@ -1,6 +1,5 @@
 // afterglaze: the command-line tool. Errors end as one line on stderr and a non-zero exit:
 // 2 for a mistake on the command line, 1 for anything else.
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,11 +19,6 @@ namespace {
 
 int Run(const std::vector<std::string>& args) {
     using namespace afterglaze::cli;
-    const bool version = std::find(args.begin(), args.end(), "--version") != args.end();
-    if (!args.empty() && args[0] == "validate" && !version) {
-        return afterglaze::validator::RunValidateCommand({args.begin() + 1, args.end()}, std::cout,
-                                                         std::cerr);
-    }
     const Command command = ParseCommandLine(args);
     if (const auto* help = std::get_if<HelpRequest>(&command)) {
         std::fputs(help->text.c_str(), stdout);
@@ -33,6 +27,9 @@ int Run(const std::vector<std::string>& args) {
     if (const auto* render = std::get_if<RenderOptions>(&command)) return RunRender(*render);
     if (const auto* demo = std::get_if<DemoOptions>(&command)) return RunDemo(*demo);
     if (const auto* request = std::get_if<VersionRequest>(&command)) return RunVersion(*request);
+    if (const auto* validate = std::get_if<ValidateOptions>(&command)) {
+        return afterglaze::validator::RunValidate(*validate, std::cout);
+    }
     return RunInfo(std::get<InfoOptions>(command));
 }
 

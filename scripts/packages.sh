@@ -5,7 +5,8 @@
 #     require_packages test    # and what every test needs besides
 
 demo_packages=(cmake ninja-build g++ pkgconf libpng-dev libopenimageio-dev libdeflate-dev
-               libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev)
+               libcli11-dev libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev
+               libavutil-dev)
 test_packages=("${demo_packages[@]}" clang clang-format libclang-rt-14-dev libgtest-dev
                libbenchmark-dev g++-mingw-w64-x86-64-posix wine wine64 ffmpeg
                slurm-wlm munge openimageio-tools)

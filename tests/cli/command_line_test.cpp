@@ -76,7 +76,65 @@ TEST(CommandLine, DemoAndInfo) {
     EXPECT_EQ(small.length, 12);
     EXPECT_EQ(std::get<InfoOptions>(Parse({"info", "x.so"})).module, "x.so");
     EXPECT_EQ(std::get<InfoOptions>(Parse({"info"})).module, "");
-    EXPECT_TRUE(std::holds_alternative<HelpRequest>(Parse({"render", "--help"})));
+}
+
+TEST(CommandLine, ValuesAreReadAsTyped) {
+    EXPECT_EQ(ParseRender({"--threads", "010"}).threads, 10);
+    // The last of a repeated option counts.
+    EXPECT_EQ(ParseRender({"--threads", "2", "--depth=8", "--threads=4"}).threads, 4);
+    // A file may be named like a command.
+    EXPECT_EQ(std::get<RenderOptions>(Parse({"render", "demo", "-o", "info"})).input, "demo");
+    EXPECT_EQ(std::get<InfoOptions>(Parse({"info", "validate"})).module, "validate");
+    EXPECT_EQ(std::get<RenderOptions>(Parse({"render", "-", "-o", "-"})).output, "-");
+}
+
+TEST(CommandLine, ValidateTakesTheValidatorsArguments) {
+    const auto options = std::get<ValidateOptions>(
+        Parse({"validate", "--seed=7", "fx.so", "--level", "3", "--seconds", "0.5"}));
+    EXPECT_EQ(options.module, "fx.so");
+    EXPECT_EQ(options.seed, 7u);
+    EXPECT_EQ(options.level, 3);
+    EXPECT_EQ(options.seconds, 0.5);
+    EXPECT_EQ(std::get<ValidateOptions>(Parse({"validate", "fx.so"})).level, 2);
+}
+
+// --help wins over anything else on the line, then --version: the arguments beside them need
+// not make a command.
+TEST(CommandLine, HelpAndVersionWinOverMistakes) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* helpStart;  // null: a version request
+        const char* module;     // for a version request
+    };
+    const Case cases[] = {
+        {{"--help"}, "afterglaze: trails from the Afterglaze", nullptr},
+        {{"help", "render"}, "afterglaze: trails from the Afterglaze", nullptr},
+        {{"help", "--help"}, "afterglaze: trails from the Afterglaze", nullptr},
+        {{"render", "--help"}, "Usage: afterglaze render [OPTIONS] INPUT\n", nullptr},
+        {{"render", "a.png", "--depth", "32", "-h", "--version"},
+         "Usage: afterglaze render ",
+         nullptr},
+        {{"demo", "--size", "big", "--help"}, "Usage: afterglaze demo [OPTIONS]\n", nullptr},
+        {{"validate", "-h"}, "Usage: afterglaze validate [OPTIONS] MODULE\n", nullptr},
+        {{"--version"}, nullptr, ""},
+        {{"--version", "--module", "m.so"}, nullptr, "m.so"},
+        {{"render", "a.png", "--version", "--module=m.so"}, nullptr, "m.so"},
+        {{"render", "a.png", "--depth", "32", "--module", "m.so", "--version"}, nullptr, "m.so"},
+        {{"demo", "--version", "--length", "1"}, nullptr, ""},
+        {{"info", "x.so", "--version"}, nullptr, "x.so"},
+        {{"validate", "x.so", "--version", "--level", "9"}, nullptr, "x.so"},
+    };
+    for (const Case& c : cases) {
+        const Command command = Parse(c.args);
+        if (c.helpStart) {
+            ASSERT_TRUE(std::holds_alternative<HelpRequest>(command)) << c.args[0];
+            EXPECT_TRUE(std::get<HelpRequest>(command).text.starts_with(c.helpStart))
+                << std::get<HelpRequest>(command).text;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<VersionRequest>(command)) << c.args[0];
+            EXPECT_EQ(std::get<VersionRequest>(command).module, c.module);
+        }
+    }
 }
 
 struct BadCommandLine {
@@ -153,12 +211,30 @@ const BadCommandLine kMistakes[] = {
      "--quality high: must be a whole number from 0 to 100"},
     {{"render", "a.png", "-o", "b.mp4", "--no-alpha=1"}, "--no-alpha takes no value"},
     {{"render", "a.png", "-o", "b.png", "--quiet=yes"}, "--quiet takes no value"},
-    {{"render", "a.png", "-o", "b.png", "--compression="}, "--compression needs a name"},
+    {{"render", "a.png", "-o", "b.png", "--compression="}, "--compression needs a value"},
+    {{"render", "a.png", "-o", "b.png", "--compression", ""}, "--compression needs a name"},
+    {{"render", "a.png", "--output"}, "--output needs a value"},
+    {{"render", "a.png", "-o", ""}, "render needs -o OUTPUT"},
+    // CLI11 alone would read these as octal, hexadecimal or a flag's "false".
+    {{"render", "a.png", "-o", "b.png", "--threads", "0x10"},
+     "--threads 0x10: must be a whole number from 1 to 256"},
+    {{"render", "a.png", "-o", "b.png", "--quality", " 5"},
+     "--quality  5: must be a whole number from 0 to 100"},
+    {{"demo", "--quiet=false"}, "--quiet takes no value"},
+    {{"demo", "-o", ""}, "-o needs a directory"},
     {{"demo", "--size", "big"}, "--size big: expected WIDTHxHEIGHT, for example 320x180"},
     {{"demo", "--size", "8x8"}, "--size width 8: must be a whole number from 16 to 4096"},
     {{"demo", "--length", "1"}, "--length 1: must be a whole number from 2 to 10000"},
     {{"demo", "extra"}, "unexpected argument \"extra\" for demo"},
     {{"info", "a.so", "b.so"}, "unexpected argument \"b.so\" for info"},
+    {{"info", "--module", "a.so"},
+     "unknown option --module for info; afterglaze --help lists them"},
+    {{"validate"}, "validate needs a MODULE"},
+    {{"validate", "a.so", "--speed", "3"},
+     "unknown option --speed for validate; afterglaze --help lists them"},
+    {{"validate", "a.so", "--level", "4"}, "--level 4: must be 1, 2 or 3"},
+    {{"--module", "a.so"}, "--module needs --version"},
+    {{"--quiet"}, "unknown command \"--quiet\"; the commands are render, demo, info, validate"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mistakes, CommandLineMistake, ::testing::ValuesIn(kMistakes));

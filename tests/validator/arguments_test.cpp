@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted{{"fx.so", "--seed", "7"}, 7, 10, 2},
                       Accepted{{"--seed=18446744073709551615", "fx.so"}, UINT64_MAX, 10, 2},
                       Accepted{{"fx.so", "--seconds", "0.5", "--level", "3"}, kRandomSeed, 0.5, 3},
-                      Accepted{{"fx.so", "--seconds=0", "--level=1"}, kRandomSeed, 0, 1}));
+                      Accepted{{"fx.so", "--seconds=0", "--level=1"}, kRandomSeed, 0, 1},
+                      // The last of a repeated option counts.
+                      Accepted{{"fx.so", "--level", "1", "--level=3"}, kRandomSeed, 10, 3}));
 
 struct Refused {
     std::vector<std::string> args;
@@ -73,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"a.so", "--seed"}, "--seed needs a value"},
                       Refused{{"a.so", "--seed", "-1"},
                               "--seed -1: must be a whole number from 0 to 18446744073709551615"},
+                      // Not hexadecimal, as CLI11 alone would read it.
+                      Refused{{"a.so", "--seed", "0x10"},
+                              "--seed 0x10: must be a whole number from 0 to 18446744073709551615"},
                       Refused{{"a.so", "--seed", "18446744073709551616"},
                               "--seed 18446744073709551616: must be a whole number from 0 to "
                               "18446744073709551615"},
@@ -88,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ValidateCommand, HelpNeedsNoModule) {
     EXPECT_TRUE(ParseValidateArguments({"--help"}, kRandomSeed).help);
+    // And a mistake beside it is none.
+    EXPECT_TRUE(ParseValidateArguments({"--level", "9", "b.so", "c.so", "-h"}, kRandomSeed).help);
     std::ostringstream out, err;
     EXPECT_EQ(RunValidateCommand({"-h"}, out, err), 0);
     EXPECT_EQ(out.str(), ValidateUsage());
