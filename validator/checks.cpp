@@ -1,17 +1,23 @@
 #include "validator/checks.h"
 
+#include "validator/check_names.h"
+
 namespace afterglaze::validator {
 
 const std::vector<Check>& AllChecks() {
-    static const std::vector<Check> checks = {
-        {"identity", 1, CheckIdentity},
-        {"lifecycle", 1, CheckLifecycle},
-        {"odd hosts", 1, CheckOddHosts},
-        {"setup failures", 2, CheckSetupFailures},
-        {"failure points", 2, CheckFailurePoints},
-        {"random sequences", 1, CheckRandomSequences},
-        {"protocol breaks", 3, CheckProtocolBreaks},
+    // In the order of kCheckNames.
+    using Run = void (*)(CheckContext&);
+    static constexpr std::array<Run, kCheckNames.size()> runs = {
+        CheckIdentity,      CheckLifecycle,       CheckOddHosts,       CheckSetupFailures,
+        CheckFailurePoints, CheckRandomSequences, CheckProtocolBreaks,
     };
+    static const std::vector<Check> checks = [] {
+        std::vector<Check> all;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            all.push_back({kCheckNames[i].name.data(), kCheckNames[i].level, runs[i]});
+        }
+        return all;
+    }();
     return checks;
 }
 

@@ -12,9 +12,19 @@ namespace afterglaze::validator {
 namespace {
 
 bool Selected(const ValidationOptions& options, const Check& check) {
-    if (check.level > options.level) return false;
-    return options.checks.empty() || std::find(options.checks.begin(), options.checks.end(),
-                                               check.name) != options.checks.end();
+    if (options.checks.empty()) return check.level <= options.level;
+    return std::find(options.checks.begin(), options.checks.end(), check.name) !=
+           options.checks.end();
+}
+
+// " --checks NAME,..." when the run named its checks, so that a replay runs the same.
+std::string ChecksArgument(const ValidationOptions& options) {
+    std::string names;
+    for (const std::string& name : options.checks) {
+        names += (names.empty() ? "" : ",") + name;
+    }
+    std::replace(names.begin(), names.end(), ' ', '-');
+    return names.empty() ? "" : " --checks " + names;
 }
 
 }  // namespace
@@ -47,7 +57,8 @@ int RunValidation(const ValidationOptions& given, std::ostream& log) {
         return 0;
     }
     log << "FAILED; replay with: afterglaze validate " << given.module.string() << " --seed "
-        << options.seed << " --level " << options.level << " --seconds " << options.seconds << "\n";
+        << options.seed << " --level " << options.level << " --seconds " << options.seconds
+        << ChecksArgument(options) << "\n";
     return 1;
 }
 

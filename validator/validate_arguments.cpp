@@ -1,10 +1,12 @@
 #include "validator/validate_arguments.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 
 #include "arguments/help_layout.h"
 #include "arguments/parse_arguments.h"
+#include "validator/check_names.h"
 
 namespace afterglaze::validator {
 namespace {
@@ -51,6 +53,41 @@ int ParseLevel(const std::string& text) {
     return level;
 }
 
+// The checks' names as typed: hyphens for spaces, "odd-hosts".
+std::string TypedName(std::string_view name) {
+    std::string typed(name);
+    std::replace(typed.begin(), typed.end(), ' ', '-');
+    return typed;
+}
+
+std::string CheckList() {
+    std::string list;
+    for (const CheckName& check : kCheckNames) {
+        list += (list.empty() ? "" : ", ") + TypedName(check.name);
+    }
+    return list;
+}
+
+// NAME,... with each name as the log shows it or with hyphens for its spaces.
+std::vector<std::string> ParseChecks(const std::string& text) {
+    std::vector<std::string> checks;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::string name = text.substr(start, comma - start);
+        std::replace(name.begin(), name.end(), '-', ' ');
+        const bool known = std::any_of(kCheckNames.begin(), kCheckNames.end(),
+                                       [&](const CheckName& check) { return check.name == name; });
+        if (!known) {
+            throw ValidateUsageError("--checks " + text + ": \"" + TypedName(name) +
+                                     "\" is not a check; the checks are " + CheckList());
+        }
+        if (std::find(checks.begin(), checks.end(), name) == checks.end()) checks.push_back(name);
+        start = comma + 1;
+    }
+    return checks;
+}
+
 void DeclareStandalone(CLI::App& app, ValidationOptions& options) {
     arguments::UseHouseStyle(app);
     DeclareValidateArguments(app, options);
@@ -92,6 +129,13 @@ void DeclareValidateArguments(CLI::App& command, ValidationOptions& options) {
             "3: and the 1920x1080 scenario's failure points, more error codes, larger frames, "
             "and hosts that break the protocol")
         ->type_name("1-3");
+    command
+        .add_option_function<std::string>(
+            "--checks", [&options](const std::string& text) { options.checks = ParseChecks(text); },
+            "only these checks, whatever the level's own list (the level still sets how far "
+            "each goes): " +
+                CheckList())
+        ->type_name("NAME,...");
 }
 
 ValidateRequest ParseValidateArguments(const std::vector<std::string>& args, uint64_t randomSeed) {

@@ -22,7 +22,8 @@ struct ValidationOptions {
     // 3: and the largest scenario's failure points, more error codes, larger frames, and hosts
     //    that break the protocol.
     int level = 2;
-    // Names of the checks to run; empty runs every check of the level.
+    // Names of the checks to run, whatever the level's own list (check_names.h); empty runs
+    // every check of the level. The level still sets how far each goes.
     std::vector<std::string> checks;
 };
 

@@ -89,7 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
                               "--seconds 5s: must be a number of seconds from 0 to 86400"},
                       Refused{{"a.so", "--level", "0"}, "--level 0: must be 1, 2 or 3"},
                       Refused{{"a.so", "--level", "4"}, "--level 4: must be 1, 2 or 3"},
-                      Refused{{"a.so", "--level", "2.5"}, "--level 2.5: must be 1, 2 or 3"}));
+                      Refused{{"a.so", "--level", "2.5"}, "--level 2.5: must be 1, 2 or 3"},
+                      Refused{{"a.so", "--checks", "identity,speed"},
+                              "--checks identity,speed: \"speed\" is not a check; the checks are "
+                              "identity, lifecycle, odd-hosts, setup-failures, failure-points, "
+                              "random-sequences, protocol-breaks"},
+                      Refused{{"a.so", "--checks", "identity,"},
+                              "--checks identity,: \"\" is not a check; the checks are "
+                              "identity, lifecycle, odd-hosts, setup-failures, failure-points, "
+                              "random-sequences, protocol-breaks"}));
+
+TEST(ValidateCommand, ChecksAreNamedAsTheLogNamesThemOrWithHyphens) {
+    EXPECT_TRUE(ParseValidateArguments({"fx.so"}, kRandomSeed).options.checks.empty());
+    const ValidateRequest request = ParseValidateArguments(
+        {"fx.so", "--checks", "odd-hosts,identity,odd hosts", "--level", "1"}, kRandomSeed);
+    EXPECT_EQ(request.options.checks, (std::vector<std::string>{"odd hosts", "identity"}));
+    EXPECT_EQ(request.options.level, 1);
+}
 
 TEST(ValidateCommand, HelpNeedsNoModule) {
     EXPECT_TRUE(ParseValidateArguments({"--help"}, kRandomSeed).help);

@@ -2,6 +2,7 @@
 // found and named, and the mistake-free module passes the same checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -42,6 +43,10 @@ TEST_P(MutantTest, IsFound) {
     EXPECT_EQ(RunValidation(OptionsFor(GetParam().checks), log), 1) << log.str();
     EXPECT_NE(log.str().find(GetParam().finding), std::string::npos) << log.str();
     EXPECT_NE(log.str().find("FAILED; replay with: afterglaze validate"), std::string::npos);
+    // The replay runs the same checks, named as they are typed.
+    std::string typed = GetParam().checks.front();
+    std::replace(typed.begin(), typed.end(), ' ', '-');
+    EXPECT_NE(log.str().find(" --checks " + typed), std::string::npos) << log.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
