@@ -7,6 +7,7 @@
 
 #include <Imath/half.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,9 +19,20 @@
 
 namespace afterglaze::cli {
 
+// Exact, every half being a float; without Imath's table, which is in its library.
 inline float HalfToFloat(uint16_t bits) {
-    return imath_half_to_float(bits);
+    const uint32_t sign = uint32_t(bits & 0x8000u) << 16;
+    const uint32_t exponent = (bits >> 10) & 0x1fu;
+    const uint32_t mantissa = bits & 0x3ffu;
+    if (exponent == 0) {  // zero and the subnormals, mantissa * 2^-24
+        const float magnitude = float(mantissa) * 0x1p-24f;
+        return sign ? -magnitude : magnitude;
+    }
+    const uint32_t word = exponent == 0x1f ? sign | 0x7f800000u | (mantissa << 13)
+                                           : sign | ((exponent + 112) << 23) | (mantissa << 13);
+    return std::bit_cast<float>(word);
 }
+// Rounded to nearest even, as OpenEXR and OpenImageIO round.
 inline uint16_t FloatToHalf(float value) {
     return imath_float_to_half(value);
 }
