@@ -14,6 +14,7 @@
 #include "cli/stills/still_samples.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -86,8 +87,12 @@ inline void HostRgbaToHalfScalar(const uint16_t* rgba, size_t pixels, bool premu
 
 inline bool CpuConvertsHalves() {
     static const bool supported = [] {
+        // Not every compiler's __builtin_cpu_supports knows F16C; CPUID's leaf 1 says it. The
+        // AVX2 check also makes sure the system saves the YMM registers.
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c");
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __builtin_cpu_supports("avx2") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) &&
+               (ecx & bit_F16C) != 0;
     }();
     return supported;
 }
