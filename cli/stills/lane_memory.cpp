@@ -7,14 +7,6 @@
 namespace afterglaze::cli {
 namespace {
 
-// Scanlines in one OpenEXR block, by compression.
-int64_t ExrBlockLines(std::string_view name) {
-    if (name == "none" || name == "rle" || name == "zips") return 1;
-    if (name == "piz" || name == "b44" || name == "b44a" || name == "dwaa") return 32;
-    if (name == "dwab") return 256;
-    return 16;  // zip, pxr24, and what a file may name that the table does not
-}
-
 // Copies of a block a compressor holds while it works: the uncompressed and compressed block,
 // and for the wavelet and DCT codecs their transformed planes and tables (measured, not read
 // off their code: bench/compare_stills reports peaks per compression).
@@ -25,6 +17,15 @@ int64_t ExrBlockCopies(std::string_view name) {
 }
 
 }  // namespace
+
+int64_t ExrBlockLines(std::string_view compression) {
+    if (compression == "none" || compression == "rle" || compression == "zips") return 1;
+    if (compression == "piz" || compression == "b44" || compression == "b44a" ||
+        compression == "dwaa")
+        return 32;
+    if (compression == "dwab") return 256;
+    return 16;  // zip, pxr24, and what a file may name that the table does not
+}
 
 int64_t OiioLaneBytes(std::string_view format, std::string_view compression, int64_t width,
                       int64_t pixels) {

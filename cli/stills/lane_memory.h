@@ -13,6 +13,9 @@ namespace afterglaze::cli {
 // About the samples a reader or writer converts at a time.
 inline constexpr size_t kStillStripBytes = size_t{4} << 20;
 
+// Scanlines in one OpenEXR block under `compression` (a name without its level).
+int64_t ExrBlockLines(std::string_view compression);
+
 // For a frame `width` pixels wide and of `pixels` pixels in all, in OpenImageIO's format
 // `format` with `compression` (empty: the format's first), with the pools as
 // UseOpenImageIoThreads last sized them.

@@ -9,6 +9,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/frames/image.h"
+#include "cli/stills/half_rows.h"
 #include "cli/stills/header_guard.h"
 #include "cli/stills/lane_memory.h"
 #include "cli/stills/oiio_setup.h"
@@ -24,6 +25,12 @@ constexpr int64_t kRowsATask = 16;
 // although the format keeps it straight.
 bool KeepsStraightAlpha(std::string_view format) {
     return format == "dpx" || format == "bmp" || format == "ico";
+}
+
+// Samples a pixel holds from the lowest channel used to the highest, given where R, G, B and
+// A are among them.
+size_t SampleCount(const std::array<int, 4>& at) {
+    return size_t(*std::max_element(at.begin(), at.end())) + 1;
 }
 
 int FindChannel(const OIIO::ImageSpec& layout, std::initializer_list<const char*> names) {
@@ -59,6 +66,16 @@ std::array<int, 4> ChooseChannels(const OIIO::ImageSpec& layout) {
     return {rgb[0], rgb[1], rgb[2], alpha};
 }
 
+// A row converter from one that converts a pixel.
+template <typename T, typename Convert>
+auto ForEachPixel(Convert convert) {
+    return
+        [convert](const T* samples, size_t pixels, const std::array<int, 4>& at, uint16_t* rgba) {
+            const size_t count = SampleCount(at);
+            for (size_t x = 0; x < pixels; ++x) convert(samples + x * count, at, rgba + x * 4);
+        };
+}
+
 class OiioReader {
   public:
     explicit OiioReader(const std::filesystem::path& path) : path_(path) {
@@ -84,6 +101,7 @@ class OiioReader {
         header_.height = layout_.full_height;
         const OIIO::TypeDesc::BASETYPE type = OIIO::TypeDesc::BASETYPE(layout_.format.basetype);
         floating_ = layout_.format.is_floating_point();
+        half_ = layout_.format == OIIO::TypeDesc::HALF && layout_.channelformats.empty();
         bits_ = layout_.get_int_attribute("oiio:BitsPerSample", int(layout_.format.size()) * 8);
         if (type == OIIO::TypeDesc::UINT32 || type == OIIO::TypeDesc::INT32) bits_ = 16;
         bits_ = std::clamp(bits_, 1, 16);
@@ -148,10 +166,30 @@ class OiioReader {
         notes.dropped = Dropped(channels);
         receiver.shape(header_);
         std::atomic<bool> clamped{false};
-        if (floating_ || associated) {
-            const int hostMax = MaxChannel(header_.depth);
+        const int hostMax = MaxChannel(header_.depth);
+        if (half_ && (floating_ || associated)) {
+            // OpenEXR's own halves, converted here rather than through a float copy.
+            const bool rgba = channels == std::array<int, 4>{0, 1, 2, 3};
+            Place<uint16_t>(
+                OIIO::TypeDesc::HALF, channels, hasAlpha, receiver,
+                [&](const uint16_t* samples, size_t pixels, const std::array<int, 4>& at,
+                    uint16_t* out) {
+                    bool outside = false;
+                    if (rgba) {
+                        outside = HalfRgbaToHost(samples, pixels, associated, hostMax, out);
+                    } else {
+                        const size_t count = SampleCount(at);
+                        for (size_t x = 0; x < pixels; ++x) {
+                            outside |= HalfPixelToHost(samples + x * count, at.data(), associated,
+                                                       hostMax, out + x * 4);
+                        }
+                    }
+                    if (outside) clamped = true;
+                });
+        } else if (floating_ || associated) {
             Place<float>(OIIO::TypeDesc::FLOAT, channels, hasAlpha, receiver,
-                         [&](const float* sample, const std::array<int, 4>& at, uint16_t* pixel) {
+                         ForEachPixel<float>([&](const float* sample, const std::array<int, 4>& at,
+                                                 uint16_t* pixel) {
                              const float alpha = hasAlpha ? sample[at[3]] : 1.0f;
                              for (int c = 0; c < 4; ++c) {
                                  if (at[c] < 0) continue;
@@ -162,38 +200,44 @@ class OiioReader {
                                  if (!(value >= 0.0f && value <= 1.0f)) clamped = true;
                                  pixel[c] = UnitToHost(value, hostMax);
                              }
-                         });
+                         }));
         } else if (header_.depth == 8) {
-            Place<uint8_t>(
-                OIIO::TypeDesc::UINT8, channels, hasAlpha, receiver,
-                [](const uint8_t* sample, const std::array<int, 4>& at, uint16_t* pixel) {
-                    for (int c = 0; c < 4; ++c) {
-                        if (at[c] >= 0) pixel[c] = sample[at[c]];
-                    }
-                });
+            Place<uint8_t>(OIIO::TypeDesc::UINT8, channels, hasAlpha, receiver,
+                           ForEachPixel<uint8_t>([](const uint8_t* sample,
+                                                    const std::array<int, 4>& at, uint16_t* pixel) {
+                               for (int c = 0; c < 4; ++c) {
+                                   if (at[c] >= 0) pixel[c] = sample[at[c]];
+                               }
+                           }));
         } else {
             const uint32_t fileMax = MaxOfBits(bits_);
             Place<uint16_t>(
                 OIIO::TypeDesc::UINT16, channels, hasAlpha, receiver,
-                [fileMax](const uint16_t* sample, const std::array<int, 4>& at, uint16_t* pixel) {
+                ForEachPixel<uint16_t>([fileMax](const uint16_t* sample,
+                                                 const std::array<int, 4>& at, uint16_t* pixel) {
                     for (int c = 0; c < 4; ++c) {
                         if (at[c] < 0) continue;
                         pixel[c] = FileToHost(Unscale16(sample[at[c]], fileMax), fileMax);
                     }
-                });
+                }));
         }
         notes.clamped = clamped.load();
         return notes;
     }
 
   private:
-    // Rows of the data window read at a time: a few MiB of samples, whole tiles for a tiled
-    // file, so that a lane holds a strip of the frame rather than the frame.
+    // Rows of the data window read at a time: a few MiB of samples, whole tiles or blocks, so that
+    // a lane holds a strip of the frame rather than the frame.
     int StripRows(size_t rowBytes) const {
         int rows = int(std::clamp<size_t>(kStripBytes / std::max<size_t>(rowBytes, 1), 1,
                                           size_t(layout_.height)));
         if (layout_.tile_width > 0 && layout_.tile_height > 0) {
             rows = std::max(1, rows / layout_.tile_height) * layout_.tile_height;
+        } else if (input_->format_name() == std::string_view("openexr")) {
+            // Whole compressed blocks, which OpenEXR's pool decompresses side by side.
+            const std::string compression = layout_.get_string_attribute("compression");
+            const int block = int(ExrBlockLines(compression.substr(0, compression.find(':'))));
+            if (rows > block) rows = rows / block * block;
         }
         return rows;
     }
@@ -218,9 +262,9 @@ class OiioReader {
     }
 
     // Hands every row of the display window to the receiver, top to bottom: the data window's
-    // pixels converted by convert(samples of a pixel, its RGBA), the rest transparent, or
+    // pixels converted by convert(samples, pixels, at, their RGBA), the rest transparent, or
     // opaque black where the file has no alpha. Channels are read from the lowest used to the
-    // highest; `convert` is given where among a pixel's samples each of R, G, B, A is (-1: none).
+    // highest; `at` says where among a pixel's samples each of R, G, B, A is (-1: none).
     template <typename T, typename Convert>
     void Place(OIIO::TypeDesc type, const std::array<int, 4>& channels, bool hasAlpha,
                const StillRowReceiver& receiver, Convert convert) {
@@ -247,6 +291,10 @@ class OiioReader {
         const int shift = layout_.y - layout_.full_y;
         const int placedBegin = std::clamp(-shift, 0, layout_.height);
         const int placedEnd = std::clamp(header_.height - shift, placedBegin, layout_.height);
+        // Data-window columns [placedLeft, placedRight) fall in the display window.
+        const int left = layout_.x - layout_.full_x;
+        const int placedLeft = std::clamp(-left, 0, layout_.width);
+        const int placedRight = std::clamp(header_.width - left, placedLeft, layout_.width);
         for (int r = 0; r < header_.height; ++r) {
             if (r - shift < placedBegin || r - shift >= placedEnd) receiver.row(r, empty.data());
         }
@@ -265,10 +313,10 @@ class OiioReader {
                     for (int64_t y = begin; y < end; ++y) {
                         std::copy(empty.begin(), empty.end(), row.begin());
                         const T* source = samples.data() + size_t(y - stripBegin) * rowSamples;
-                        for (int x = 0; x < layout_.width; ++x) {
-                            const int column = layout_.x + x - layout_.full_x;
-                            if (column < 0 || column >= header_.width) continue;
-                            convert(source + size_t(x) * count, at, &row[size_t(column) * 4]);
+                        if (placedRight > placedLeft) {
+                            convert(source + size_t(placedLeft) * count,
+                                    size_t(placedRight - placedLeft), at,
+                                    &row[size_t(layout_.x + placedLeft - layout_.full_x) * 4]);
                         }
                         receiver.row(int(y) + shift, row.data());
                     }
@@ -306,6 +354,7 @@ class OiioReader {
     OIIO::ImageSpec layout_;
     StillHeader header_;
     bool floating_ = false;
+    bool half_ = false;  // every channel is half
     int bits_ = 8;
 };
 

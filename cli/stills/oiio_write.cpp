@@ -9,6 +9,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/frames/sample_scale.h"
+#include "cli/stills/half_rows.h"
 #include "cli/stills/lane_memory.h"
 #include "cli/stills/oiio_setup.h"
 #include "cli/stills/still_samples.h"
@@ -42,23 +43,24 @@ void SetMetadata(OIIO::ImageSpec& layout, const StillMetadata& metadata) {
     }
 }
 
-// Rows handed to the library at a time: whole TIFF strips (32 rows, as OpenImageIO writes
-// them, so that it compresses a call's strips side by side), about 4 MiB of samples.
-int StripRows(size_t rowBytes, int height) {
+// Rows handed to the library at a time: about 4 MiB of samples in whole blocks of `blockRows`
+// (TIFF's strips of 32 rows as OpenImageIO writes them, OpenEXR's compressed blocks), so that
+// the library compresses a call's blocks side by side.
+int StripRows(size_t rowBytes, int height, int blockRows) {
     constexpr size_t kStripBytes = kStillStripBytes;
-    constexpr int kTiffStrip = 32;
-    const int rows = int(kStripBytes / std::max<size_t>(rowBytes, 1)) / kTiffStrip * kTiffStrip;
-    return std::clamp(rows, std::min(kTiffStrip, height), std::max(height, 1));
+    const int rows = int(kStripBytes / std::max<size_t>(rowBytes, 1)) / blockRows * blockRows;
+    return std::clamp(rows, std::min(blockRows, height), std::max(height, 1));
 }
 
 constexpr int64_t kRowsATask = 16;
 
-// Converts and writes the rows a strip at a time; convert(row's RGBA, channel) gives a sample.
+// Converts and writes the rows a strip at a time; convert(row's RGBA, its samples) converts a
+// row.
 template <typename T, typename Convert>
 bool WriteStrips(OIIO::ImageOutput& output, OIIO::TypeDesc type, const StillRows& rows,
-                 int channels, bool overBlack, Convert convert) {
+                 int channels, int blockRows, bool overBlack, Convert convert) {
     const size_t rowSamples = size_t(rows.width) * channels;
-    const int stripRows = StripRows(rowSamples * sizeof(T), rows.height);
+    const int stripRows = StripRows(rowSamples * sizeof(T), rows.height, blockRows);
     std::vector<T> strip(rowSamples * size_t(stripRows));
     for (int begin = 0; begin < rows.height; begin += stripRows) {
         const int end = std::min(rows.height, begin + stripRows);
@@ -69,16 +71,23 @@ bool WriteStrips(OIIO::ImageOutput& output, OIIO::TypeDesc type, const StillRows
             for (int64_t y = first; y < last; ++y) {
                 rows.row(int(y), row.data());
                 if (overBlack) CompositeRowOverBlack(row.data(), size_t(rows.width), rows.depth);
-                T* out = strip.data() + size_t(y - begin) * rowSamples;
-                for (int x = 0; x < rows.width; ++x) {
-                    const uint16_t* pixel = &row[size_t(x) * 4];
-                    for (int c = 0; c < channels; ++c) *out++ = convert(pixel, c);
-                }
+                convert(row.data(), strip.data() + size_t(y - begin) * rowSamples);
             }
         });
         if (!output.write_scanlines(begin, end, 0, type, strip.data())) return false;
     }
     return true;
+}
+
+// A row converter from convert(pixel's RGBA, channel), which gives a sample.
+template <typename T, typename Convert>
+auto ForEachSample(int width, int channels, Convert convert) {
+    return [=](const uint16_t* row, T* out) {
+        for (int x = 0; x < width; ++x) {
+            const uint16_t* pixel = row + size_t(x) * 4;
+            for (int c = 0; c < channels; ++c) *out++ = convert(pixel, c);
+        }
+    };
 }
 
 }  // namespace
@@ -123,26 +132,48 @@ void WriteOiio(const StillRows& rows, std::FILE* file, const std::string& name,
     if (!output->open(name, layout)) fail(output->geterror());
 
     const bool overBlack = options.noAlpha;
+    const std::string compression = layout.get_string_attribute("compression");
+    const int blockRows =
+        format.oiioName == "openexr"
+            ? std::max(32, int(ExrBlockLines(compression.substr(0, compression.find(':')))))
+            : 32;
+    const int width = rows.width;
     bool written = false;
     if (stored == StoredSamples::UInt8) {
         written = WriteStrips<uint8_t>(
-            *output, type, rows, channels, overBlack, [depth](const uint16_t* pixel, int c) {
+            *output, type, rows, channels, blockRows, overBlack,
+            ForEachSample<uint8_t>(width, channels, [depth](const uint16_t* pixel, int c) {
                 return uint8_t(depth == 16 ? Host16To8(pixel[c]) : pixel[c]);
-            });
+            }));
     } else if (!floating) {
         const uint32_t fileMax = stored == StoredSamples::UInt10 ? MaxOfBits(10) : 65535;
         // The library takes 10-bit samples scaled to 16 bits and scales them back.
         written = WriteStrips<uint16_t>(
-            *output, type, rows, channels, overBlack, [&](const uint16_t* pixel, int c) {
+            *output, type, rows, channels, blockRows, overBlack,
+            ForEachSample<uint16_t>(width, channels, [=](const uint16_t* pixel, int c) {
                 return Scale16(ToFile(pixel[c], depth, fileMax), fileMax);
+            }));
+    } else if (stored == StoredSamples::Half) {
+        // Halves made here, as OpenEXR rounds floats to them, rather than through floats.
+        const bool premultiply = withAlpha && format.alpha == StoredAlpha::Associated;
+        written = WriteStrips<uint16_t>(
+            *output, OIIO::TypeDesc::HALF, rows, channels, blockRows, overBlack,
+            [=](const uint16_t* row, uint16_t* out) {
+                if (channels == 4)
+                    return HostRgbaToHalf(row, size_t(width), premultiply, hostMax, out);
+                for (int x = 0; x < width; ++x) {
+                    HostPixelToHalf(row + size_t(x) * 4, channels, premultiply, hostMax,
+                                    out + size_t(x) * channels);
+                }
             });
     } else {
         const bool premultiply = withAlpha && format.alpha == StoredAlpha::Associated;
         written = WriteStrips<float>(
-            *output, type, rows, channels, overBlack, [&](const uint16_t* pixel, int c) {
+            *output, type, rows, channels, blockRows, overBlack,
+            ForEachSample<float>(width, channels, [=](const uint16_t* pixel, int c) {
                 const float value = float(pixel[c]) / hostMax;
                 return premultiply && c < 3 ? value * (float(pixel[3]) / hostMax) : value;
-            });
+            }));
     }
     if (!written || !output->close()) fail(output->geterror());
 }

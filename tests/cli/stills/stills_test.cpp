@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -15,6 +16,7 @@
 #include "cli/frames/sample_scale.h"
 #include "cli/frames/still_io.h"
 #include "cli/png/png_phys.h"
+#include "cli/stills/half_rows.h"
 #include "cli/stills/still_format.h"
 #include "cli/stills/still_samples.h"
 #include "tests/cli/stills/stills_support.h"
@@ -172,6 +174,112 @@ TEST(StillSamples, IntegerFilesMapOntoTheHostRangeAsSixteenBitPngDoes) {
     EXPECT_EQ(UnitToHost(-0.5f, 32768), 0);
     EXPECT_EQ(UnitToHost(7.0f, 255), 255);
     EXPECT_EQ(UnitToHost(0.5f, 32768), 16384);
+}
+
+// OpenEXR's halves are converted by the tool rather than by the library: the scalar forms give
+// the library's own values, and the vector forms the scalar forms' bits.
+std::vector<float> LibraryFloats(const std::vector<uint16_t>& halves) {
+    std::vector<float> floats(halves.size());
+    EXPECT_TRUE(OIIO::convert_pixel_values(OIIO::TypeDesc::HALF, halves.data(),
+                                           OIIO::TypeDesc::FLOAT, floats.data(),
+                                           int(halves.size())));
+    return floats;
+}
+
+std::vector<uint16_t> LibraryHalves(const std::vector<float>& floats) {
+    std::vector<uint16_t> halves(floats.size());
+    EXPECT_TRUE(OIIO::convert_pixel_values(OIIO::TypeDesc::FLOAT, floats.data(),
+                                           OIIO::TypeDesc::HALF, halves.data(),
+                                           int(floats.size())));
+    return halves;
+}
+
+// Every half in each colour channel, beside alphas of every kind: zero, negative, subnormal,
+// tiny, ordinary, one, above one, infinite and NaN.
+std::vector<uint16_t> EveryHalfPixel() {
+    const uint16_t alphas[] = {0x0000, 0x8000, 0x0001, 0x03ff, 0x0400, 0x1400,
+                               0x2e66, 0x3800, 0x3bff, 0x3c00, 0x3c01, 0x4500,
+                               0x7c00, 0xfc00, 0x7e00, 0xbc00, 0x3555, 0x0a3d};
+    std::vector<uint16_t> samples;
+    for (uint16_t alpha : alphas) {
+        for (uint32_t v = 0; v <= 0xffff; ++v) {
+            const uint16_t h = uint16_t(v);
+            samples.insert(samples.end(), {h, uint16_t(0xffff - v), uint16_t(v * 7), alpha});
+        }
+    }
+    samples.insert(samples.end(), {0x3c00, 0x3800, 0x0000, 0x3c00});  // an odd pixel over
+    return samples;
+}
+
+TEST(HalfRows, HalvesBecomeTheFloatsTheLibraryMakes) {
+    std::vector<uint16_t> halves(65536);
+    std::iota(halves.begin(), halves.end(), uint16_t{0});
+    const std::vector<float> floats = LibraryFloats(halves);
+    for (uint32_t h = 0; h <= 0xffff; ++h) {
+        const float ours = HalfToFloat(uint16_t(h));
+        if (std::isnan(floats[h])) {
+            EXPECT_TRUE(std::isnan(ours)) << h;
+        } else {
+            EXPECT_EQ(std::bit_cast<uint32_t>(ours), std::bit_cast<uint32_t>(floats[h])) << h;
+        }
+    }
+}
+
+TEST(HalfRows, ReadingByVectorGivesTheScalarBits) {
+    const std::vector<uint16_t> samples = EveryHalfPixel();
+    const size_t pixels = samples.size() / 4;
+    for (bool associated : {false, true}) {
+        for (int hostMax : {255, 32768}) {
+            std::vector<uint16_t> scalar(samples.size()), vector(samples.size());
+            const bool scalarClamped =
+                HalfRgbaToHostScalar(samples.data(), pixels, associated, hostMax, scalar.data());
+            const bool vectorClamped =
+                HalfRgbaToHost(samples.data(), pixels, associated, hostMax, vector.data());
+            EXPECT_EQ(vector, scalar) << associated << " " << hostMax;
+            EXPECT_TRUE(scalarClamped);
+            EXPECT_EQ(vectorClamped, scalarClamped);
+            // Within 0..1 nothing is clamped, whichever pixel of a pair is outside.
+            for (size_t at : {size_t{0}, size_t{1}}) {
+                std::vector<uint16_t> inside = {0x3800, 0x3400, 0x0000, 0x3c00,
+                                                0x3000, 0x2000, 0x1000, 0x3a00};
+                uint16_t out[8];
+                EXPECT_FALSE(HalfRgbaToHost(inside.data(), 2, associated, hostMax, out));
+                inside[at * 4 + 1] = 0x3c01;  // just above one
+                EXPECT_TRUE(HalfRgbaToHost(inside.data(), 2, associated, hostMax, out));
+            }
+        }
+    }
+    if (!CpuConvertsHalves()) GTEST_SKIP() << "no AVX2 and F16C here: only the scalar form ran";
+}
+
+TEST(HalfRows, WritingGivesTheLibrarysHalvesAndTheVectorTheScalarBits) {
+    // Every host value as colour and as alpha, each beside every 331st value of the other.
+    for (const int depth : {8, 16}) {
+        const int max = MaxChannel(depth);
+        std::vector<uint16_t> rgba;
+        for (int v = 0; v <= max; ++v) {
+            for (int a = 0; a <= max; a += depth == 8 ? 1 : 331) {
+                rgba.insert(rgba.end(), {uint16_t(v), uint16_t(max - v), uint16_t(a), uint16_t(a)});
+                rgba.insert(rgba.end(), {uint16_t(a), uint16_t(v / 3), uint16_t(v), uint16_t(v)});
+            }
+        }
+        rgba.insert(rgba.end(), {uint16_t(max), 1, 0, uint16_t(max / 3)});  // an odd pixel over
+        const size_t pixels = rgba.size() / 4;
+        for (bool premultiply : {false, true}) {
+            std::vector<float> floats(rgba.size());
+            for (size_t i = 0; i < rgba.size(); ++i) {
+                const float value = float(rgba[i]) / float(max);
+                floats[i] =
+                    premultiply && i % 4 < 3 ? value * (float(rgba[i | 3]) / float(max)) : value;
+            }
+            const std::vector<uint16_t> library = LibraryHalves(floats);
+            std::vector<uint16_t> scalar(rgba.size()), vector(rgba.size());
+            HostRgbaToHalfScalar(rgba.data(), pixels, premultiply, float(max), scalar.data());
+            HostRgbaToHalf(rgba.data(), pixels, premultiply, float(max), vector.data());
+            EXPECT_EQ(scalar, library) << depth << " " << premultiply;
+            EXPECT_EQ(vector, scalar) << depth << " " << premultiply;
+        }
+    }
 }
 
 // A file as other software writes it, through OpenImageIO directly.
