@@ -170,7 +170,9 @@ bool ReadEnd(png_structp png, png_infop info) {
 void FileRowToHost(const png_byte* from, int fileDepth, PF_EffectWorld& world, int y) {
     const size_t samples = size_t(world.width) * 4;
     if (!pixels::IsDeep(world)) {
-        auto* to = &pixels::PixelAt<PF_Pixel8>(world, 0, y)->alpha;
+        // The row's samples, as bytes: not the first pixel's alpha, which GCC would take for an
+        // object of one byte.
+        auto* to = reinterpret_cast<A_u_char*>(pixels::PixelAt<PF_Pixel8>(world, 0, y));
         if (fileDepth == 8) {
             if (from != to) std::memcpy(to, from, samples);
         } else {
@@ -178,7 +180,7 @@ void FileRowToHost(const png_byte* from, int fileDepth, PF_EffectWorld& world, i
             for (size_t i = 0; i < samples; ++i) to[i] = A_u_char(Host16To8(FileToHost16(file[i])));
         }
     } else {
-        auto* to = &pixels::PixelAt<PF_Pixel16>(world, 0, y)->alpha;
+        auto* to = reinterpret_cast<A_u_short*>(pixels::PixelAt<PF_Pixel16>(world, 0, y));
         if (fileDepth == 16) {
             const auto* file = reinterpret_cast<const uint16_t*>(from);
             for (size_t i = 0; i < samples; ++i) to[i] = FileToHost16(file[i]);
