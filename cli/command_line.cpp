@@ -7,6 +7,7 @@
 
 #include "arguments/help_layout.h"
 #include "arguments/parse_arguments.h"
+#include "arguments/whole_number.h"
 #include "cli/cli_error.h"
 #include "cli/video/video_codecs.h"
 #include "validator/validate_arguments.h"
@@ -30,21 +31,21 @@ FrameRate ParseFps(const std::string& text) {
 }
 
 int ParseCount(const std::string& option, const std::string& text, int low, int high) {
-    static const std::regex kInteger(R"([0-9]{1,6})");
-    if (!std::regex_match(text, kInteger) || std::stoi(text) < low || std::stoi(text) > high) {
+    int count = 0;
+    if (!arguments::ParseWholeNumber(text, count) || count < low || count > high) {
         throw UsageError(option + " " + text + ": must be a whole number from " +
                          std::to_string(low) + " to " + std::to_string(high));
     }
-    return std::stoi(text);
+    return count;
 }
 
 std::optional<int> ParsePreroll(const std::string& text) {
     if (text == "auto") return std::nullopt;
-    static const std::regex kInteger(R"([0-9]{1,9})");
-    if (!std::regex_match(text, kInteger)) {
+    int frames = 0;
+    if (!arguments::ParseWholeNumber(text, frames)) {
         throw UsageError("--preroll " + text + ": must be a number of frames or auto");
     }
-    return std::stoi(text);
+    return frames;
 }
 
 void ParseSize(const std::string& text, DemoOptions& options) {

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +26,7 @@
 #include "cli/module_file.h"
 #include "cli/png/png_io.h"
 #include "cli/progress.h"
+#include "pixel_services/world_ops.h"
 
 namespace afterglaze::cli {
 namespace {
@@ -72,14 +72,7 @@ struct DemoRow {
 // The source row's frame: the clip as drawn.
 void CopyFrame(const HostFrame& from, HostFrame& to) {
     to.Reshape("the demo clip", from.width(), from.height(), from.depth());
-    const PF_EffectWorld& source = from.world();
-    PF_EffectWorld& target = to.world();
-    const size_t rowBytes = size_t(source.width) * (from.depth() == 16 ? 8 : 4);
-    for (int y = 0; y < source.height; ++y) {
-        std::memcpy(reinterpret_cast<char*>(target.data) + ptrdiff_t(y) * target.rowbytes,
-                    reinterpret_cast<const char*>(source.data) + ptrdiff_t(y) * source.rowbytes,
-                    rowBytes);
-    }
+    pixels::CopyWorld(from.world(), to.world(), nullptr, nullptr);
 }
 
 // Renders every row of both sheets, a depth at a time, through the frame pipeline: the clip's
@@ -119,6 +112,8 @@ class DemoRenderer {
     }
 
     const std::vector<int>& columns() const { return columns_; }
+    // The rows' folder names: "source", then each choice's.
+    const std::vector<std::string>& keys() const { return keys_; }
     const Image& sheet(int depth) const { return sheets_[depth == 8 ? 0 : 1].image(); }
 
   private:
@@ -224,9 +219,8 @@ int RunDemo(const DemoOptions& options) {
             WritePng(renderer.sheet(depth), file, (dir / name).string(), PngCompression::Small);
         });
     }
-    std::vector<std::string> keys = {"source"};
-    for (const Choice& choice : transfers) keys.push_back(ChoiceKey(choice.name));
-    WriteDemoStills(dir / DepthDirectory(8), kFrameName, keys, options.length, dir / kStillsFolder);
+    WriteDemoStills(dir / DepthDirectory(8), kFrameName, renderer.keys(), options.length,
+                    dir / kStillsFolder);
     progress.Finish();
 
     DemoPage page;

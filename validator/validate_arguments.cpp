@@ -6,6 +6,7 @@
 
 #include "arguments/help_layout.h"
 #include "arguments/parse_arguments.h"
+#include "arguments/whole_number.h"
 #include "validator/check_names.h"
 
 namespace afterglaze::validator {
@@ -17,16 +18,9 @@ constexpr double kMostSeconds = 24 * 60 * 60;
 // point to.
 const arguments::CommandWords kWords = {"validate", ""};
 
-template <typename Number>
-bool ParseWhole(const std::string& text, Number& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc() && stop == end;
-}
-
 uint64_t ParseSeed(const std::string& text) {
     uint64_t seed = 0;
-    if (!ParseWhole(text, seed)) {
+    if (!arguments::ParseWholeNumber(text, seed)) {
         throw ValidateUsageError("--seed " + text + ": must be a whole number from 0 to " +
                                  std::to_string(UINT64_MAX));
     }
@@ -47,7 +41,7 @@ double ParseSeconds(const std::string& text) {
 
 int ParseLevel(const std::string& text) {
     int level = 0;
-    if (!ParseWhole(text, level) || level < kMinLevel || level > kMaxLevel) {
+    if (!arguments::ParseWholeNumber(text, level) || level < kMinLevel || level > kMaxLevel) {
         throw ValidateUsageError("--level " + text + ": must be 1, 2 or 3");
     }
     return level;
